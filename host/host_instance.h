@@ -1,0 +1,116 @@
+// One module instance driven the way the host drives it: created through
+// makeModule, reached only through its SEHostBlock, answered through the
+// host callback. Tests and the command-line host use it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "module_file.h"
+
+namespace host {
+
+// A declared pin as the module described it through ModOpGetPinInfo.
+struct PinDescription {
+    int32_t declarationIndex = 0;
+    SEPinInfo info{};  // the record as the module left it; its text fields point into the module
+    std::string name;
+    std::string defaultValue;
+    std::string extra;
+};
+
+// A MIDI message the module sent with HostOpSendMidi.
+struct SentMidi {
+    int32_t pin = 0;
+    MidiMessageWord message = 0;
+    int32_t time = 0;
+};
+
+struct InstanceOptions {
+    bool withCallback = true;  // hand makeModule a host callback, or null
+    int32_t pinCount = -1;     // answer to HostOpGetPinCount; -1: as many host pins as declared
+    int32_t bufferLength = 1024;  // samples in each audio buffer
+    int32_t blockLength = 64;     // samples the block clock advances per process call
+};
+
+class HostInstance {
+public:
+    explicit HostInstance(const ModuleEntries& entries, InstanceOptions options = {});
+    ~HostInstance();  // closes the instance if it is still there
+    HostInstance(const HostInstance&) = delete;
+    HostInstance& operator=(const HostInstance&) = delete;
+
+    // False when makeModule refused.
+    bool created() const { return block_ != nullptr; }
+    // The instance's block; null once closed.
+    SEHostBlock* block() const { return block_; }
+
+    // Asks ModOpGetPinInfo for declaration index 0, 1, ... until the module
+    // answers 0, and works out the host pins from the answers.
+    const std::vector<PinDescription>& describePins();
+    // Describes the pins, writes each pin's default value (and each audio
+    // pin's buffer address) into its variable, then sends ModOpOpen.
+    void open();
+    // Sends ModOpClose and forgets the block. Answers the module's answer.
+    SEPointerSized close();
+    SEPointerSized dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0,
+                            void* pointer = nullptr, float floatValue = 0.0f);
+
+    // Pin values by host index, written into the module's variables with the
+    // datatype's width. A pin without a variable is left alone.
+    int32_t hostPinCount() const { return static_cast<int32_t>(hostPins_.size()); }
+    void setEnum(int32_t hostIndex, int16_t value);
+    void setBool(int32_t hostIndex, bool value);
+    void setInt(int32_t hostIndex, int32_t value);
+    void setFloat(int32_t hostIndex, float value);
+    // The host's sample buffer of a pin, bufferLength samples long.
+    float* audio(int32_t hostIndex);
+    void setAudio(int32_t hostIndex, float value);  // every sample of the buffer
+    // Changes a text pin and reports it with PinStatusUpdated.
+    void setText(int32_t hostIndex, const std::string& text);
+    // Changes a text pin to bytes delivered without a terminating zero, then
+    // reports it with PinStatusUpdated.
+    void setUnterminatedText(int32_t hostIndex, const std::string& bytes);
+
+    // Events through the block's eventEntry.
+    void pinStatus(SEPointerSized hostIndex, int32_t status);
+    void midi(MidiMessageWord message, int32_t firstWord = 0, uint16_t extraWord = 0);
+    void call(EventOperation operation);
+    void event(SEHostEvent& event);
+
+    // Runs one block through the block's processEntry, then advances the
+    // block clock by blockLength.
+    void process(int32_t offset = 0);
+
+    // What the module asked of the host.
+    std::vector<SentMidi> sentMidi;
+    int processFunctionChanges = 0;
+    int blockStartTimeRequests = 0;
+    std::vector<int32_t> pinBufferRequests;  // host indices, in request order
+    int32_t clock = 0;                       // answer of HostOpGetBlockStartTime
+
+private:
+    struct HostPin {
+        int32_t datatype = 0;
+        void* variable = nullptr;
+        std::string text;
+        bool terminateText = true;
+    };
+
+    static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index,
+                                           int32_t value, void* pointer, float floatValue);
+    SEPointerSized answer(int32_t opcode, int32_t index, int32_t value, void* pointer);
+    SEPointerSized copyPinText(int32_t hostIndex, int32_t capacity, void* buffer) const;
+    void writeDefault(int32_t hostIndex, const std::string& text);
+    void* variableOf(int32_t hostIndex, int32_t datatype) const;
+
+    ModuleEntries entries_;
+    InstanceOptions options_;
+    SEHostBlock* block_ = nullptr;
+    std::vector<PinDescription> declared_;
+    std::vector<HostPin> hostPins_;
+    std::map<int32_t, std::vector<float>> buffers_;
+};
+
+}  // namespace host

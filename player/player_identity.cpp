@@ -1,0 +1,29 @@
+#include <cstdio>
+#include <new>
+
+#include "module_identity.h"
+#include "module_library.h"
+#include "player_module.h"
+
+SEModule_base* createModule(HostCallback callback, void* hostData) noexcept {
+    return new (std::nothrow) Module(callback, hostData);
+}
+
+void fillModuleInfo(SEModuleInfo* info) noexcept {
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s\n", "VARGO_PLAY_KICK_from_to");
+
+    AboutTextBuilder about;
+    about.frameLine();
+    about.creditLine(creditDateAndPlace);
+    about.creditLine(creditMaker);
+    about.creditLine(creditAuthor);
+    about.frameLine();
+    about.nameLine();
+    about.line(" *      PLAYER for PELMA Files       ");
+    about.frameLine();
+    about.line(" *          enjoy THE MUSIC          ");
+    about.creditLine(creditThanks);
+    about.frameLine();
+
+    pointModuleInfoAtIdentity(info);
+}

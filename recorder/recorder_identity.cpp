@@ -1,0 +1,28 @@
+#include <cstdio>
+#include <new>
+
+#include "module_identity.h"
+#include "module_library.h"
+#include "recorder_module.h"
+
+SEModule_base* createModule(HostCallback callback, void* hostData) noexcept {
+    return new (std::nothrow) Module(callback, hostData);
+}
+
+void fillModuleInfo(SEModuleInfo* info) noexcept {
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", "VARGO_REC_1");
+
+    AboutTextBuilder about;
+    about.frameLine();
+    about.creditLine(creditDateAndPlace);
+    about.creditLine(creditMaker);
+    about.creditLine(creditAuthor);
+    about.frameLine();
+    about.nameLine();
+    about.frameLine();
+    about.line(" *          enjoy THE MUSIC          ");
+    about.creditLine(creditThanks);
+    about.frameLine();
+
+    pointModuleInfoAtIdentity(info);
+}
