@@ -76,6 +76,12 @@ SEPointerSized HostInstance::close() {
     return result;
 }
 
+SEHostBlock* HostInstance::abandon() {
+    SEHostBlock* block = block_;
+    block_ = nullptr;
+    return block;
+}
+
 SEPointerSized HostInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
                                       float floatValue) {
     if (block_ == nullptr) {

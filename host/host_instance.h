@@ -54,6 +54,9 @@ public:
     void open();
     // Sends ModOpClose and forgets the block. Answers the module's answer.
     SEPointerSized close();
+    // Forgets the instance without closing it, as a host that ends abruptly
+    // would; answers its block.
+    SEHostBlock* abandon();
     SEPointerSized dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0,
                             void* pointer = nullptr, float floatValue = 0.0f);
 

@@ -1,4 +1,8 @@
-// The recorder module: appends the note number of every note-on to a note file.
+// The recorder module: while REC is high, appends the note number of every
+// incoming note-on to the note file named by OUTFILE.
+//
+// The REC gate and the note file belong to the library, not the instance:
+// every recorder in a process shares one gate and writes into one file.
 #pragma once
 
 #include "se_module_base.h"
@@ -6,4 +10,19 @@
 class Module : public SEModule_base {
 public:
     using SEModule_base::SEModule_base;
+    ~Module() override;
+
+    void pinStatusChanged(SEPin* pin) override;
+    void open() override;
+    bool describePin(int32_t index, SEPinInfo* info) override;
+    void midiIn(int32_t firstWord, MidiMessageWord message, uint16_t extraWord) override;
+
+    // The process function: samples REC once per block into the shared gate.
+    static void SE_CALL recorderProcess(void* module, int32_t offset) noexcept;
+
+private:
+    // Pin variables, written by the host.
+    float* recIn = nullptr;            // REC's sample buffer
+    SEPointerSized outFileValue = 0;   // OUTFILE's slot; its text is fetched from the host instead
+    uint8_t diagnoseOn = 0;            // the diagnostics switch
 };

@@ -15,10 +15,12 @@ ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
             ("vargo-test-" + std::to_string(stamp) + "-" + std::to_string(folders++));
     std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);
+    removeDiagnosticsLog();
 }
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
+    removeDiagnosticsLog();
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
@@ -31,6 +33,35 @@ std::string readFileBytes(const std::string& path) {
 void writeFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::string diagnosticsLogPath() {
+#if defined(_WIN32)
+    return "D:\\DIAGNOSE.TXT";
+#else
+    return (std::filesystem::current_path() / "D:\\DIAGNOSE.TXT").string();
+#endif
+}
+
+std::string readDiagnosticsLog() {
+    std::string text = readFileBytes(diagnosticsLogPath());
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        lines += text[i];
+    }
+    return lines;
+}
+
+void removeDiagnosticsLog() {
+    std::error_code ignored;
+    std::filesystem::remove(diagnosticsLogPath(), ignored);
 }
 
 }  // namespace testing_support

@@ -28,3 +28,16 @@ std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Where the modules' diagnostics log lands for this test program: drive D:
+// on Windows, the working directory elsewhere.
+std::string diagnosticsLogPath();
+// The log's text with Windows line ends read as plain line feeds; empty when
+// there is no log.
+std::string readDiagnosticsLog();
+// Removes the log, so a test sees only its own lines.
+void removeDiagnosticsLog();
+
+}  // namespace testing_support
