@@ -6,12 +6,13 @@
 char nameBuffer[100];
 char aboutBuffer[1000];
 
-const char* const creditDateAndPlace = "2026, composed at the workbench";
-const char* const creditMaker = "a Vargo note module";
-const char* const creditAuthor = "by the Vargo developers";
 const char* const creditThanks = "thanks to every patch maker";
 
 namespace {
+// Credit lines hold 34 characters at most.
+const char* const creditDateAndPlace = "2026, composed at the workbench";
+const char* const creditMaker = "a Vargo note module";
+const char* const creditAuthor = "by the Vargo developers";
 constexpr size_t bannerTextWidth = 36;
 constexpr size_t creditTextWidth = 34;
 }  // namespace
@@ -26,6 +27,14 @@ void AboutTextBuilder::append(const char* text, size_t length) {
     std::memcpy(aboutBuffer + length_, text, length);
     length_ += length;
     aboutBuffer[length_] = '\0';
+}
+
+void AboutTextBuilder::openingLines() {
+    frameLine();
+    creditLine(creditDateAndPlace);
+    creditLine(creditMaker);
+    creditLine(creditAuthor);
+    frameLine();
 }
 
 void AboutTextBuilder::frameLine() {

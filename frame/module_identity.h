@@ -18,6 +18,9 @@ class AboutTextBuilder {
 public:
     AboutTextBuilder();
 
+    // The banner's first five lines, the same in both modules: a frame line,
+    // the three credit lines and a frame line.
+    void openingLines();
     // " " followed by 36 asterisks.
     void frameLine();
     // " * " followed by `text` padded with blanks to 34 characters.
@@ -33,10 +36,7 @@ private:
     size_t length_ = 0;
 };
 
-// The credit lines both modules carry, 34 characters at most each.
-extern const char* const creditDateAndPlace;
-extern const char* const creditMaker;
-extern const char* const creditAuthor;
+// The thanks line both modules carry after "enjoy THE MUSIC".
 extern const char* const creditThanks;
 
 // Points the record's name and ID at nameBuffer and its about at aboutBuffer.

@@ -13,11 +13,7 @@ void fillModuleInfo(SEModuleInfo* info) noexcept {
     std::snprintf(nameBuffer, sizeof nameBuffer, "%s\n", "VARGO_PLAY_KICK_from_to");
 
     AboutTextBuilder about;
-    about.frameLine();
-    about.creditLine(creditDateAndPlace);
-    about.creditLine(creditMaker);
-    about.creditLine(creditAuthor);
-    about.frameLine();
+    about.openingLines();
     about.nameLine();
     about.line(" *      PLAYER for PELMA Files       ");
     about.frameLine();

@@ -13,11 +13,7 @@ void fillModuleInfo(SEModuleInfo* info) noexcept {
     std::snprintf(nameBuffer, sizeof nameBuffer, "%s", "VARGO_REC_1");
 
     AboutTextBuilder about;
-    about.frameLine();
-    about.creditLine(creditDateAndPlace);
-    about.creditLine(creditMaker);
-    about.creditLine(creditAuthor);
-    about.frameLine();
+    about.openingLines();
     about.nameLine();
     about.frameLine();
     about.line(" *          enjoy THE MUSIC          ");
