@@ -24,6 +24,10 @@ const GateCase gateCases[] = {
     {"Denormal", std::numeric_limits<float>::denorm_min(), false},
 };
 
+// A host that ends abruptly never closes its instances; kept reachable so the
+// leak checker does not count it.
+void* abandonedInstance = nullptr;
+
 }  // namespace
 
 TEST_F(RecorderTest, RecIsHighStrictlyAbovePointTwoInDoublePrecision) {
@@ -153,14 +157,12 @@ TEST_F(RecorderTest, TwoInstancesShareTheGateAndTheFile) {
 }
 
 TEST_F(RecorderTest, UnloadingTheLibraryFlushesAnOpenNoteFile) {
-    // Kept reachable: a host that ends abruptly never closes its instances.
-    static std::vector<SEHostBlock*> abandoned;
     auto recorder = openRecorder();
     recorder->setText(recorder_pins::outFile, "take.vargo");
     setRec(*recorder, 1.0f);
     recorder->midi(noteOn(60));
     recorder->midi(noteOn(62));
-    abandoned.push_back(recorder->abandon());
+    abandonedInstance = recorder->abandon()->module;
     library.reset();
     EXPECT_EQ(notesIn("take.vargo"), "\x3c\x3e");
 }

@@ -1,0 +1,44 @@
+// What all player instances of a process share: the loaded sequence, the play
+// position, the sequencer's flags and the file-name texts. Two players play
+// one sequence from one position, and a load through any of them replaces it
+// for all. Nothing here is locked: the host must not overlap calls into the
+// library's instances.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "fixed_text.h"
+#include "se_records.h"
+
+namespace playing {
+
+// The loaded sequence, one note number per byte read as a signed 8-bit
+// number, followed by a second copy of its last byte (a single 0 for an empty
+// file). Null until the first load; freed when the library is unloaded.
+extern std::unique_ptr<int8_t[]> noteBuffer;
+// Size of noteBuffer in bytes: the file's length + 1.
+extern int32_t flang;
+// Index of the sequence's last note. 0 (nothing loaded, or one note) and
+// emptySequence (an empty file) play nothing.
+extern uint32_t last_take;
+constexpr uint32_t emptySequence = 0xFFFFFFFFu;
+// Index of the next note to prepare.
+extern uint32_t playPosition;
+
+// Whether a note-on waits in pendingNoteOn for a kick.
+constexpr uint8_t noteIdle = 0;
+constexpr uint8_t notePrepared = 1;
+extern uint8_t noteState;
+// KICK has been low since the last note was sent.
+extern bool kickArmed;
+extern MidiMessageWord pendingNoteOn;
+// stepFrom of the player whose sequencer ran last, sign-extended.
+extern int32_t sharedStepFrom;
+
+// The file-name pin's text as last fetched from the host, and the path the
+// loader opens, copied from it.
+extern char playFileText[fixedTextSize];
+extern char playFilePath[fixedTextSize];
+
+}  // namespace playing
