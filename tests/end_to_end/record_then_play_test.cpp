@@ -2,20 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "host_instance.h"
+#include "module_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "scratch_folder.h"
 
 namespace {
-
-constexpr int32_t recorderRec = 1;
-constexpr int32_t recorderOutFile = 2;
-constexpr int32_t playerPlay = 0;
-constexpr int32_t playerKick = 2;
-constexpr int32_t playerFile = 7;
-constexpr int32_t playerDiagnose = 11;
-
-constexpr MidiMessageWord noteOn(int note, int velocity) { return 0x90 + note * 256 + velocity * 65536; }
 
 class RecordThenPlay : public ::testing::Test {
 protected:
@@ -33,7 +25,7 @@ protected:
     }
 
     void record(const std::vector<int>& notes) {
-        recorder->setAudio(recorderRec, 1.0f);
+        recorder->setAudio(recorder_pins::rec, 1.0f);
         recorder->process(0);
         for (int note : notes) {
             recorder->midi(noteOn(note, 90));
@@ -44,11 +36,11 @@ protected:
     // Note numbers of the note-ons the player sends for `count` kicks.
     std::vector<int> playedNotes(int count) {
         player->sentMidi.clear();
-        player->setAudio(playerPlay, 1.0f);
+        player->setAudio(player_pins::play, 1.0f);
         for (int i = 0; i < count; ++i) {
-            player->setAudio(playerKick, 0.0f);
+            player->setAudio(player_pins::kick, 0.0f);
             player->process(0);
-            player->setAudio(playerKick, 1.0f);
+            player->setAudio(player_pins::kick, 1.0f);
             player->process(0);
         }
         std::vector<int> notes;
@@ -71,23 +63,23 @@ protected:
 
 TEST_F(RecordThenPlay, ThePlayerSendsExactlyTheRecordedNotesInOrder) {
     const std::vector<int> melody = {60, 62, 64, 65, 67, 10, 26, 0, 127};
-    recorder->setText(recorderOutFile, "melody.vargo");
+    recorder->setText(recorder_pins::outFile, "melody.vargo");
     record(melody);
     recorder->close();
 
-    player->setText(playerFile, "melody.vargo");
+    player->setText(player_pins::playFile, "melody.vargo");
     EXPECT_EQ(playedNotes(static_cast<int>(melody.size()) + 3), melody);
 }
 
 TEST_F(RecordThenPlay, AFileTheRecorderHoldsCannotBeLoadedUntilItMovesOn) {
-    recorder->setText(recorderOutFile, "take.vargo");
+    recorder->setText(recorder_pins::outFile, "take.vargo");
     record({50, 52, 54});
-    player->setBool(playerDiagnose, true);
-    player->setText(playerFile, "take.vargo");
+    player->setBool(player_pins::diagnose, true);
+    player->setText(player_pins::playFile, "take.vargo");
     EXPECT_EQ(testing_support::readDiagnosticsLog(), "take.vargo\n");
     EXPECT_TRUE(playedNotes(3).empty());
 
-    recorder->setText(recorderOutFile, "next.vargo");
-    player->setText(playerFile, "take.vargo");
+    recorder->setText(recorder_pins::outFile, "next.vargo");
+    player->setText(player_pins::playFile, "take.vargo");
     EXPECT_EQ(playedNotes(4), std::vector<int>({50, 52, 54}));
 }

@@ -10,35 +10,14 @@
 #include <vector>
 
 #include "host_instance.h"
+#include "module_pins.h"
 #include "module_under_test.h"
 #include "scratch_folder.h"
-
-namespace player_pins {
-constexpr int32_t play = 0;
-constexpr int32_t stop = 1;
-constexpr int32_t kick = 2;
-constexpr int32_t channel = 3;
-constexpr int32_t velocity = 4;
-constexpr int32_t stepFrom = 5;
-constexpr int32_t stepTo = 6;
-constexpr int32_t playFile = 7;
-constexpr int32_t loopIt = 8;
-constexpr int32_t nextNoteOff = 9;
-constexpr int32_t midiOut = 10;
-constexpr int32_t diagnose = 11;
-}  // namespace player_pins
 
 constexpr float high = 1.0f;
 constexpr float low = 0.0f;
 // Neither fires nor arms the kick.
 constexpr float kickHold = 0.2f;
-
-constexpr MidiMessageWord noteOn(int note, int velocity = 55, int channel = 0) {
-    return 0x90 + channel + note * 256 + velocity * 65536;
-}
-constexpr MidiMessageWord noteOff(int note, int velocity = 55, int channel = 0) {
-    return 0x80 + channel + note * 256 + velocity * 65536;
-}
 
 // A note file's bytes.
 std::string noteBytes(std::initializer_list<int> notes);

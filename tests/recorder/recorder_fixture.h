@@ -8,19 +8,11 @@
 
 #include "host_instance.h"
 #include "module_properties.h"
+#include "module_pins.h"
 #include "module_under_test.h"
 #include "scratch_folder.h"
 
-namespace recorder_pins {
-constexpr int32_t midiIn = 0;
-constexpr int32_t rec = 1;
-constexpr int32_t outFile = 2;
-constexpr int32_t diagnose = 3;
-}  // namespace recorder_pins
 
-constexpr MidiMessageWord noteOn(int note, int velocity = 100, int channel = 0) {
-    return 0x90 + channel + note * 256 + velocity * 65536;
-}
 
 class RecorderTest : public ::testing::Test {
 protected:

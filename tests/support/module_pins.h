@@ -1,0 +1,36 @@
+// Host indices of both modules' pins, and MIDI words as tests write them.
+#pragma once
+
+#include "se_records.h"
+
+namespace recorder_pins {
+constexpr int32_t midiIn = 0;
+constexpr int32_t rec = 1;
+constexpr int32_t outFile = 2;
+constexpr int32_t diagnose = 3;
+}  // namespace recorder_pins
+
+namespace player_pins {
+constexpr int32_t play = 0;
+constexpr int32_t stop = 1;
+constexpr int32_t kick = 2;
+constexpr int32_t channel = 3;
+constexpr int32_t velocity = 4;
+constexpr int32_t stepFrom = 5;
+constexpr int32_t stepTo = 6;
+constexpr int32_t playFile = 7;
+constexpr int32_t loopIt = 8;
+constexpr int32_t nextNoteOff = 9;
+constexpr int32_t midiOut = 10;
+constexpr int32_t diagnose = 11;
+}  // namespace player_pins
+
+// The player's default velocity.
+constexpr int defaultVelocity = 55;
+
+constexpr MidiMessageWord noteOn(int note, int velocity = defaultVelocity, int channel = 0) {
+    return 0x90 + channel + note * 256 + velocity * 65536;
+}
+constexpr MidiMessageWord noteOff(int note, int velocity = defaultVelocity, int channel = 0) {
+    return 0x80 + channel + note * 256 + velocity * 65536;
+}
