@@ -1,0 +1,93 @@
+// Every way a command can fail: one line on standard error naming the file
+// and the reason, a non-zero exit status, and nothing left behind.
+#include "command_fixture.h"
+
+namespace {
+
+using tool_tests::runVargo;
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;  // what standard error says after "vargo: "
+};
+
+std::vector<ErrorCase> errorCases() {
+    const std::string recorder = recorderPath();
+    const std::string player = playerPath();
+    const auto broken = brokenModulePath;
+    const std::vector<std::string> record = {"record", "song.mid", "-o", "out.vargo", "--recorder"};
+    const std::vector<std::string> play = {"play", "notes.vargo", "-o", "out.mid", "--player", player};
+    const auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    return {
+        {"RecordMissingSong", {"record", "missing.mid", "-o", "out.vargo", "--recorder", recorder},
+         "missing.mid: no such file"},
+        {"RecordTextFile", {"record", "text.mid", "-o", "out.vargo", "--recorder", recorder},
+         "text.mid: not a Standard MIDI File"},
+        {"RecordCutFile", {"record", "cut.mid", "-o", "out.vargo", "--recorder", recorder},
+         "cut.mid: the MTrk chunk at byte 14 claims"},
+        {"RecordMissingModule", with(record, {"missing.so"}), "missing.so: no such file"},
+        {"RecordTextAsModule", with(record, {"not-a-module.so"}), "not-a-module.so: cannot load the module file"},
+        {"RecordModuleWithoutEntries", with(record, {broken("no_entries")}),
+         broken("no_entries") + ": not a module file: it does not export getModuleProperties and makeModule"},
+        {"RecordModuleWithWrongMagic", with(record, {broken("wrong_magic")}),
+         broken("wrong_magic") + ": not a module of this interface: its instance block has the magic 0x4c504553"},
+        {"RecordModuleRefusingInstances", with(record, {broken("refusing")}),
+         broken("refusing") + ": not a usable module: makeModule refuses to create an instance"},
+        {"RecordModuleWritingPastPinRecords", with(record, {broken("pin_overrun")}),
+         broken("pin_overrun") + ": not a sound module: it writes outside the SEPinInfo record"},
+        {"RecordWithThePlayer", with(record, {player}),
+         player + ": not a recorder module: it has no midi pin named \"MIDI In\""},
+        {"RecordIntoMissingFolder", {"record", "song.mid", "-o", "missing/out.vargo", "--recorder", recorder},
+         "missing/out.vargo: cannot write"},
+        {"RecordIntoAFolder", {"record", "song.mid", "-o", "a folder", "--recorder", recorder},
+         "a folder: is a folder, not a file"},
+        {"PlayMissingNotes", {"play", "missing.vargo", "-o", "out.mid", "--player", player},
+         "missing.vargo: no such file"},
+        {"PlayOneNote", {"play", "one.vargo", "-o", "out.mid", "--player", player},
+         "one.vargo: holds 1 note; the player plays only sequences of two notes or more"},
+        {"PlayChannelOutOfRange", with(play, {"--channel", "16"}),
+         "--channel: 16 is outside the range 0 to 15 of the player's \"channel\" pin"},
+        {"PlayVelocityOutOfRange", with(play, {"--velocity", "128"}), "--velocity: 128 is outside the range 0 to 127"},
+        {"PlayStepFromBelowRange", with(play, {"--step-from", "-1"}), "--step-from: -1 is outside the range 0 to 2000"},
+        {"PlayStepToAboveRange", with(play, {"--step-to", "2001"}), "--step-to: 2001 is outside the range 0 to 2000"},
+        {"PlayNextNoteOffAboveRange", with(play, {"--next-noteoff", "21"}),
+         "--next-noteoff: 21 is outside the range 0 to 20"},
+        {"PlayLoopWithoutKicks", with(play, {"--loop"}), "--loop: a looping sequence never plays out"},
+        {"PlayKicksTooClose", with(play, {"--bpm", "30000"}), "--bpm: 30000.0 beats per minute at 44100 Hz leave"},
+        {"PlayWithTheRecorder", {"play", "notes.vargo", "-o", "out.mid", "--player", recorder},
+         recorder + ": not a player module: it has no "},
+        {"PlayIntoMissingFolder", {"play", "notes.vargo", "-o", "missing/out.mid", "--player", player},
+         "missing/out.mid: cannot write"},
+        {"NotesMissing", {"notes", "missing.vargo"}, "missing.vargo: no such file"},
+        {"InfoTextAsModule", {"info", "not-a-module.so"}, "not-a-module.so: cannot load the module file"},
+        {"UnknownCommand", {"dance"}, "A subcommand is required"},
+        {"MissingOutput", {"play", "notes.vargo"}, "--output is required"},
+        {"KicksNotANumber", with(play, {"--kicks", "many"}), "--kicks"},
+    };
+}
+
+TEST_F(CommandTest, EveryErrorIsOneLineNamingTheFileAndLeavesNothingBehind) {
+    writeSong("song.mid", {at(0, 0x90, 60, 100)});
+    const std::string song = fileBytes("song.mid");
+    writeFile("cut.mid", song.substr(0, song.size() - 2));
+    writeFile("text.mid", "not MIDI at all\n");
+    writeFile("not-a-module.so", "not a library\n");
+    writeFile("notes.vargo", "\x3C\x3E\x40");
+    writeFile("one.vargo", "\x3C");
+    std::filesystem::create_directory(folder.file("a folder"));
+    const std::vector<std::string> before = folderContents();
+    for (const ErrorCase& test : errorCases()) {
+        const tool_tests::ProgramRun run = runVargo(test.arguments);
+        EXPECT_NE(run.status, 0) << test.name;
+        EXPECT_EQ(tool_tests::lineCount(run.err), 1) << test.name << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("vargo: ", 0), 0u) << test.name << ": " << run.err;
+        EXPECT_NE(run.err.find(test.message), std::string::npos) << test.name << ": " << run.err;
+        EXPECT_EQ(folderContents(), before) << test.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The one conversion between the interface's MidiMessageWord and the channel
+// messages of a MIDI file, and the names messages are listed under.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "midi_message.h"
+#include "note_names.h"
+
+namespace {
+
+using vargo::ChannelMessage;
+
+struct WordCase {
+    const char* name;
+    MidiMessageWord word;
+    std::optional<ChannelMessage> message;
+};
+
+const WordCase wordCases[] = {
+    {"NoteOn", 0x90 + 60 * 256 + 55 * 65536, ChannelMessage{0x90, 60, 55}},
+    {"NoteOffOnChannel16", 0x8F + 127 * 256 + 0 * 65536, ChannelMessage{0x8F, 127, 0}},
+    {"ProgramChange", 0xC5 + 12 * 256, ChannelMessage{0xC5, 12, 0}},
+    {"PitchBend", 0xE0 + 0 * 256 + 64 * 65536, ChannelMessage{0xE0, 0, 64}},
+    // A note byte of 144 read as -112 borrows from the velocity byte.
+    {"NoteByteAbove127", (-112 + 55 * 256) * 256 + 0x90, std::nullopt},
+    {"VelocityAbove127", 0x90 + 60 * 256 + 200 * 65536, std::nullopt},
+    {"BitsAboveTheMessage", 0x90 + 60 * 256 + 55 * 65536 + 0x01000000, std::nullopt},
+    {"SecondDataByteOfProgramChange", 0xC5 + 12 * 256 + 1 * 65536, std::nullopt},
+    {"SystemMessage", 0xF8, std::nullopt},
+    {"NoStatus", 0x3C, std::nullopt},
+    {"AllBitsSet", -1, std::nullopt},
+};
+
+TEST(MidiMessageWord, WordsBecomeChannelMessagesOnlyWhenAFileCanCarryThem) {
+    for (const WordCase& test : wordCases) {
+        EXPECT_EQ(vargo::channelMessageFromWord(test.word), test.message) << test.name;
+        if (test.message) {
+            EXPECT_EQ(vargo::toMessageWord(*test.message), test.word) << test.name;
+        }
+    }
+}
+
+TEST(MidiMessageWord, KindsAndDataLengths) {
+    EXPECT_EQ(vargo::channelMessageKindName(0x9), "note-on");
+    EXPECT_EQ(vargo::channelMessageKindName(0x8), "note-off");
+    EXPECT_EQ(vargo::channelMessageKindName(0xB), "control change");
+    EXPECT_EQ(vargo::channelMessageDataLength(0xC0), 1);
+    EXPECT_EQ(vargo::channelMessageDataLength(0xDF), 1);
+    EXPECT_EQ(vargo::channelMessageDataLength(0xB0), 2);
+}
+
+TEST(NoteNames, ScientificPitchNotationWithMiddleCAsC4) {
+    const std::pair<int, const char*> names[] = {{0, "C-1"},  {11, "B-1"}, {12, "C0"}, {60, "C4"}, {61, "C#4"},
+                                                 {69, "A4"},  {70, "A#4"}, {127, "G9"}, {-1, "-"}, {128, "-"}};
+    for (const auto& [note, name] : names) {
+        EXPECT_EQ(vargo::noteName(note), name) << note;
+    }
+}
+
+}  // namespace

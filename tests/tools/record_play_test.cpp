@@ -1,0 +1,114 @@
+// vargo record and vargo play, driving the real module files.
+#include "command_fixture.h"
+
+namespace {
+
+using tool_tests::runVargo;
+using vargo::smf::TimedMessage;
+
+// Note-ons on several channels between note-offs, controllers, program
+// changes and pitch bends, with two note-ons of velocity 0.
+std::vector<TimedMessage> busySong() {
+    return {at(0, 0xC0, 5),        at(0, 0x90, 60, 90),   at(0, 0xB0, 7, 100),  at(240, 0x80, 60, 64),
+            at(240, 0x93, 64, 70), at(480, 0x93, 64, 0),  at(480, 0xE3, 0, 64), at(480, 0x9F, 67, 1),
+            at(960, 0x9F, 67, 0),  at(960, 0x91, 10, 50), at(1440, 0x81, 10, 0), at(1440, 0x90, 26, 127)};
+}
+
+TEST_F(CommandTest, RecordWritesTheNoteNumberOfEveryNoteOnInTimeOrder) {
+    struct Case {
+        std::vector<std::string> extra;
+        std::string notes;
+        bool warns;
+    };
+    const Case cases[] = {
+        {{}, std::string("\x3C\x40\x40\x43\x43\x0A\x1A", 7), true},
+        {{"--zero-velocity-as-note-off"}, std::string("\x3C\x40\x43\x0A\x1A", 5), false},
+    };
+    writeSong("song.mid", busySong());
+    for (const Case& test : cases) {
+        std::filesystem::remove(folder.file("notes.vargo"));
+        std::vector<std::string> arguments = {"record", "song.mid", "-o", "notes.vargo", "--recorder", recorderPath()};
+        arguments.insert(arguments.end(), test.extra.begin(), test.extra.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(fileBytes("notes.vargo"), test.notes);
+        EXPECT_NE(run.out.find(std::to_string(test.notes.size()) + " notes recorded"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("--zero-velocity-as-note-off") != std::string::npos, test.warns) << run.err;
+    }
+}
+
+TEST_F(CommandTest, RecordReadsEveryTrackOfAFormatOneFileAndAppendsLikeTheRecorder) {
+    const std::string header("MThd\x00\x00\x00\x06\x00\x01\x00\x02\x01\xE0", 14);
+    // Track 1 uses running status; track 2 falls between its notes.
+    const std::string first("MTrk\x00\x00\x00\x0C\x00\x90\x3C\x40\x83\x60\x3E\x40\x00\xFF\x2F\x00", 20);
+    const std::string second("MTrk\x00\x00\x00\x0D\x81\x70\x91\x41\x40\x00\x81\x41\x00\x00\xFF\x2F\x00", 21);
+    writeFile("song.mid", header + first + second);
+    writeFile("notes.vargo", "AB");
+    const tool_tests::ProgramRun run =
+        runVargo({"record", "song.mid", "-o", "notes.vargo", "--recorder", recorderPath()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileBytes("notes.vargo"), "AB\x3C\x41\x3E");
+    EXPECT_NE(run.out.find("5 notes in the file"), std::string::npos) << run.out;
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"notes.vargo", "song.mid"}));
+}
+
+struct PlayCase {
+    const char* name;
+    std::vector<std::string> options;
+    // Expected messages as tick, status, note; every velocity is `velocity`.
+    std::vector<std::array<int, 3>> messages;
+    int velocity;
+};
+
+const PlayCase playCases[] = {
+    {"NoteOffsOneKickLater",
+     {"--next-noteoff", "2"},
+     {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {960, 0x90, 64}, {960, 0x80, 62}, {1440, 0x90, 65},
+      {1440, 0x80, 64}},
+     55},
+    {"NoteOffsRightAfterTheirNotes",
+     {"--next-noteoff", "1", "--channel", "3", "--velocity", "100", "--kicks", "2"},
+     {{0, 0x93, 60}, {0, 0x83, 60}, {480, 0x93, 62}, {480, 0x83, 62}},
+     100},
+    {"LoopWithinTheStepRange",
+     {"--loop", "--step-from", "1", "--step-to", "2", "--kicks", "6"},
+     {{0, 0x90, 60}, {480, 0x90, 62}, {960, 0x90, 64}, {1440, 0x90, 62}, {1920, 0x90, 64}, {2400, 0x90, 62}},
+     55},
+};
+
+TEST_F(CommandTest, PlayWritesEveryMessageThePlayerSendsAtTheTimeOfItsBlock) {
+    writeFile("notes.vargo", "\x3C\x3E\x40\x41");
+    for (const PlayCase& test : playCases) {
+        // 24000 samples per beat are whole blocks, so every kick falls on its beat.
+        std::vector<std::string> arguments = {"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(),
+                                              "--sample-rate", "48000"};
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << test.name << ": " << run.err;
+        const std::vector<TimedMessage> written = readSong("out.mid");
+        ASSERT_EQ(written.size(), test.messages.size()) << test.name << "\n" << run.out;
+        for (size_t i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].tick, static_cast<uint64_t>(test.messages[i][0])) << test.name << " " << i;
+            EXPECT_EQ(written[i].message.status, test.messages[i][1]) << test.name << " " << i;
+            EXPECT_EQ(written[i].message.data1, test.messages[i][2]) << test.name << " " << i;
+            EXPECT_EQ(written[i].message.data2, test.velocity) << test.name << " " << i;
+        }
+        EXPECT_EQ(tool_tests::lineCount(run.out), static_cast<int>(test.messages.size()) + 4 +
+                                                      (run.out.find("still sounding") != std::string::npos ? 1 : 0))
+            << run.out;
+    }
+}
+
+TEST_F(CommandTest, PlayListsTimeKindChannelNoteAndVelocity) {
+    writeFile("notes.vargo", "\x3C\x45");
+    const tool_tests::ProgramRun run =
+        runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--channel", "9"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("time (s)  tick  kind     channel  name  note  velocity"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0.000     0     note-on  10       C4    60    55"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("note-on  10       A4    69    55"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the sequence played out"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 notes are still sounding"), std::string::npos) << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The commands of the command-line host. Each one reports its result on
+// `out`, its warnings on `err`, throws ToolError on failure, and answers
+// the program's exit status.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vargo {
+
+struct InfoOptions {
+    std::vector<std::string> modules;
+};
+int runInfo(const InfoOptions& options, std::ostream& out);
+
+struct RecordOptions {
+    std::string song;
+    std::string output;
+    std::string recorder;
+    bool zeroVelocityAsNoteOff = false;
+};
+int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err);
+
+struct PlayOptions {
+    std::string noteFile;
+    std::string output;
+    std::string player;
+    double beatsPerMinute = 120.0;
+    std::optional<int64_t> kicks;
+    std::optional<int> channel;
+    std::optional<int> velocity;
+    std::optional<int> stepFrom;
+    std::optional<int> stepTo;
+    bool loop = false;
+    std::optional<int> nextNoteOff;
+    double sampleRate = 44100.0;
+    int32_t blockLength = 64;
+};
+int runPlay(const PlayOptions& options, std::ostream& out);
+
+struct NotesOptions {
+    std::string noteFile;
+};
+int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err);
+
+struct CheckOptions {
+    std::vector<std::string> modules;
+    double seconds = 2.0;
+    std::optional<uint32_t> seed;
+};
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vargo

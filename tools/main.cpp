@@ -1,0 +1,185 @@
+// vargo: the command-line host. Loads module files of this interface and
+// drives them as the host does, to record, play, inspect and check them.
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+
+#include "commands.h"
+#include "note_names.h"
+#include "program_folder.h"
+#include "tool_error.h"
+
+namespace {
+
+using namespace vargo;
+
+const char* const recordFooter =
+    "Every channel message of the MIDI file reaches the recorder as it stands, in time order,\n"
+    "between blocks, with REC held high. So a note-on of velocity 0 is recorded as a note like\n"
+    "any other, as the recorder records it. Many MIDI files and keyboards write note releases\n"
+    "that way: --zero-velocity-as-note-off turns such note-ons into note-offs before they reach\n"
+    "the recorder. Like the recorder itself, record appends to a note file that already exists.";
+
+const char* const playFooter =
+    "PLAY is held high and KICK gets one pulse per beat, which covers the first sample of one\n"
+    "block. Each kick makes the player send the next note; with --next-noteoff N (1 to 20) it\n"
+    "also sends the note-off of the note sent N - 1 kicks earlier. Without --kicks and --loop\n"
+    "the run ends when the sequence has played out. The MIDI file is a one-track file with every\n"
+    "message the player sent at the time of its block, at 480 ticks per quarter note and the\n"
+    "tempo of --bpm. The pin values are checked against the ranges the player declares.\n"
+    "Channels are listed 1 to 16; the channel pin counts 0 to 15.";
+
+void addInfo(CLI::App& app, InfoOptions& options, int& status) {
+    CLI::App* info = app.add_subcommand(
+        "info", "Show each module's name, identifier, interface version, about text and pin table.");
+    info->add_option("modules", options.modules, "Module files")->required()->type_name("MODULE");
+    info->callback([&options, &status] { status = runInfo(options, std::cout); });
+}
+
+void addRecord(CLI::App& app, RecordOptions& options, int& status) {
+    CLI::App* record = app.add_subcommand(
+        "record", "Record the note-ons of a MIDI file into a note file, through the recorder module.");
+    record->add_option("song", options.song, "Standard MIDI File to record")->required()->type_name("SONG.mid");
+    record->add_option("-o,--output", options.output, "Note file to record into")
+        ->required()
+        ->type_name("NOTES.vargo");
+    options.recorder = moduleFileBesideProgram("VARGO_REC_1");
+    record->add_option("--recorder", options.recorder, "Recorder module file")
+        ->type_name("PATH")
+        ->capture_default_str();
+    record->add_flag("--zero-velocity-as-note-off", options.zeroVelocityAsNoteOff,
+                     "Turn note-ons of velocity 0 into note-offs before they reach the recorder");
+    record->footer(recordFooter);
+    record->callback([&options, &status] { status = runRecord(options, std::cout, std::cerr); });
+}
+
+struct PlayNumbers {
+    int64_t kicks = 0;
+    int channel = 0;
+    int velocity = 0;
+    int stepFrom = 0;
+    int stepTo = 0;
+    int nextNoteOff = 0;
+};
+
+void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& status) {
+    CLI::App* play = app.add_subcommand(
+        "play", "Play a note file through the player module into a MIDI file and list what it sent.");
+    play->add_option("notes", options.noteFile, "Note file to play")->required()->type_name("NOTES.vargo");
+    play->add_option("-o,--output", options.output, "MIDI file to write")->required()->type_name("OUT.mid");
+    options.player = moduleFileBesideProgram("VARGO_PLAY_KICK_ab");
+    play->add_option("--player", options.player, "Player module file")->type_name("PATH")->capture_default_str();
+    play->add_option("--bpm", options.beatsPerMinute, "Kicks per minute")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    CLI::Option* kicks = play->add_option("--kicks", numbers.kicks, "Number of kicks to send")
+                             ->type_name("N")
+                             ->check(CLI::PositiveNumber);
+    CLI::Option* channel = play->add_option("--channel", numbers.channel, "The channel pin, 0 to 15 (default 0)")
+                               ->type_name("C");
+    CLI::Option* velocity =
+        play->add_option("--velocity", numbers.velocity, "The velocity pin, 0 to 127 (default 55)")
+            ->type_name("V");
+    CLI::Option* stepFrom =
+        play->add_option("--step-from", numbers.stepFrom, "The step_from pin: where a loop starts again")
+            ->type_name("A");
+    CLI::Option* stepTo =
+        play->add_option("--step-to", numbers.stepTo, "The step_to pin: the last note of a loop, 0 for the end")
+            ->type_name("B");
+    play->add_flag("--loop", options.loop, "Turn the loopit pin on (needs --kicks)");
+    CLI::Option* nextNoteOff =
+        play->add_option("--next-noteoff", numbers.nextNoteOff,
+                         "The next noteoff pin: each kick also ends the note sent N - 1 kicks earlier; 0 sends "
+                         "no note-offs")
+            ->type_name("N");
+    play->add_option("--sample-rate", options.sampleRate, "Samples per second")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    play->add_option("--block", options.blockLength, "Samples per block")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    play->footer(playFooter);
+    play->callback([&options, &numbers, &status, kicks, channel, velocity, stepFrom, stepTo, nextNoteOff] {
+        const auto given = [](CLI::Option* option, int value) {
+            return option->count() > 0 ? std::optional<int>(value) : std::nullopt;
+        };
+        options.kicks = kicks->count() > 0 ? std::optional<int64_t>(numbers.kicks) : std::nullopt;
+        options.channel = given(channel, numbers.channel);
+        options.velocity = given(velocity, numbers.velocity);
+        options.stepFrom = given(stepFrom, numbers.stepFrom);
+        options.stepTo = given(stepTo, numbers.stepTo);
+        options.nextNoteOff = given(nextNoteOff, numbers.nextNoteOff);
+        status = runPlay(options, std::cout);
+    });
+}
+
+void addNotes(CLI::App& app, NotesOptions& options, int& status) {
+    CLI::App* notes = app.add_subcommand("notes", "List the notes of a note file by number and name.");
+    notes->add_option("notes", options.noteFile, "Note file")->required()->type_name("NOTES.vargo");
+    notes->footer(std::string("Names are in ") + octaveConvention +
+                  ". Bytes of 128 or more are no note numbers and are warned about.");
+    notes->callback([&options, &status] { status = runNotes(options, std::cout, std::cerr); });
+}
+
+void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, int& status) {
+    CLI::App* check = app.add_subcommand("check", "Validate module files of this interface.");
+    check->add_option("modules", options.modules, "Module files")->required()->type_name("MODULE");
+    check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
+        ->type_name("S")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    CLI::Option* seedOption =
+        check->add_option("--seed", seed, "Seed of the random sequences, to repeat a run (default: a new one)")
+            ->type_name("N");
+    check->footer(
+        "Loads each module file, checks its entries, properties, block magic and layout and its pin table,\n"
+        "opens and closes many instances, then drives random but legal sequences of pin changes, events,\n"
+        "MIDI and blocks (NaN, infinities, denormals and out-of-range pin values among them). Each check is\n"
+        "reported as passed or failed, with the seed that repeats the run. Files the module is told to open\n"
+        "are made in a temporary folder, which is removed afterwards.");
+    check->callback([&options, &seed, &status, seedOption] {
+        options.seed = seedOption->count() > 0 ? std::optional<uint32_t>(seed) : std::nullopt;
+        status = runCheck(options, std::cout, std::cerr);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("vargo: the command-line host for module files of this interface. It drives the recorder and\n"
+                 "player modules exactly as a host does: record a melody from a MIDI file into a note file,\n"
+                 "play a note file into a MIDI file, list a note file, show or check a module file.",
+                 "vargo");
+    app.require_subcommand(1);
+    app.footer("Run vargo COMMAND --help for the options of a command.");
+    InfoOptions info;
+    RecordOptions record;
+    PlayOptions play;
+    PlayNumbers playNumbers;
+    NotesOptions notes;
+    CheckOptions check;
+    uint32_t seed = 0;
+    int status = 0;
+    addInfo(app, info, status);
+    addRecord(app, record, status);
+    addPlay(app, play, playNumbers, status);
+    addNotes(app, notes, status);
+    addCheck(app, check, seed, status);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "vargo: " << error.what() << " (see vargo --help)\n";
+        return 2;
+    } catch (const ToolError& error) {
+        std::cerr << "vargo: " << error.what() << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "vargo: " << error.what() << '\n';
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,16 @@
+// Names of MIDI note numbers in scientific pitch notation: note 60 is C4
+// (middle C) and note 69 is A4; note 0 is C-1 and note 127 is G9. Sharps are
+// written with '#'.
+#pragma once
+
+#include <string>
+
+namespace vargo {
+
+// The name of a note number 0 to 127, such as "C#4"; "-" for other values.
+std::string noteName(int note);
+
+// Says which octave convention noteName follows, for help and listings.
+extern const char* const octaveConvention;
+
+}  // namespace vargo

@@ -1,0 +1,64 @@
+#include "player_run.h"
+
+#include "host_instance.h"
+#include "kick_schedule.h"
+
+namespace vargo {
+
+PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) {
+    const std::string role = "player module";
+    const int32_t playPin = player.hostIndexOf(player_pins::play, PinTypeAudio, role);
+    const int32_t stopPin = player.hostIndexOf(player_pins::stop, PinTypeAudio, role);
+    const int32_t kickPin = player.hostIndexOf(player_pins::kick, PinTypeAudio, role);
+    const int32_t filePin = player.hostIndexOf(player_pins::playFile, PinTypeText, role);
+    player.hostIndexOf(player_pins::midiOut, PinTypeMidi, role);
+    std::vector<std::pair<int32_t, int16_t>> enumValues;
+    for (const auto& [name, value] : settings.enumPins) {
+        enumValues.emplace_back(player.hostIndexOf(name, PinTypeEnum, role), value);
+    }
+
+    const bool counted = settings.kicks.has_value();
+    const int64_t kickCount = counted ? *settings.kicks : settings.maxKicks;
+    const KickSchedule schedule(settings.sampleRate, settings.beatsPerMinute, settings.blockLength, kickCount);
+    const int64_t endSample = schedule.beatStart(kickCount);
+
+    host::InstanceOptions options;
+    options.bufferLength = settings.blockLength;
+    options.blockLength = settings.blockLength;
+    host::HostInstance instance(player.entries(), options);
+    instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, static_cast<float>(settings.sampleRate));
+    instance.dispatch(ModOpSetBlockSize, 0, settings.blockLength);
+    instance.open();
+    for (const auto& [pin, value] : enumValues) {
+        instance.setEnum(pin, value);
+    }
+    instance.setText(filePin, settings.noteFile);
+    instance.setAudio(playPin, 1.0f);
+    instance.setAudio(stopPin, 0.0f);
+
+    PlayerRun run;
+    run.endTime = static_cast<int32_t>(endSample);
+    float* kick = instance.audio(kickPin);
+    for (instance.clock = -settings.blockLength; instance.clock < endSample;) {
+        const int32_t blockStart = instance.clock;
+        for (int32_t i = 0; i < settings.blockLength; ++i) {
+            kick[i] = schedule.isHigh(static_cast<int64_t>(blockStart) + i) ? 1.0f : 0.0f;
+        }
+        const size_t sentBefore = instance.sentMidi.size();
+        instance.process(0);
+        if (!schedule.isHigh(blockStart)) {
+            continue;
+        }
+        if (!counted && instance.sentMidi.size() == sentBefore) {
+            run.endTime = blockStart;
+            break;
+        }
+        ++run.kicksSent;
+    }
+    for (const host::SentMidi& sent : instance.sentMidi) {
+        run.messages.push_back(PlayedMessage{sent.time, sent.message});
+    }
+    return run;
+}
+
+}  // namespace vargo

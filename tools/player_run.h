@@ -1,0 +1,57 @@
+// Driving the player module the way the host does: PLAY held high, one KICK
+// pulse per beat, every MIDI message it sends kept with its time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loaded_module.h"
+
+namespace vargo {
+
+// The player's pins, by the names it declares them under.
+namespace player_pins {
+constexpr const char* play = "PLAY";
+constexpr const char* stop = "STOP";
+constexpr const char* kick = "KICK";
+constexpr const char* channel = "channel";
+constexpr const char* velocity = "velocity";
+constexpr const char* stepFrom = "step_from";
+constexpr const char* stepTo = "step_to";
+constexpr const char* playFile = "PELMA_PLAYFILE";
+constexpr const char* loopIt = "loopit";
+constexpr const char* nextNoteOff = "next noteoff";
+constexpr const char* midiOut = "MIDI Out";
+}  // namespace player_pins
+
+struct PlayerSettings {
+    std::string noteFile;
+    double sampleRate = 44100.0;
+    int32_t blockLength = 64;
+    double beatsPerMinute = 120.0;
+    // Kicks to send. Without a count the run ends at the first kick that
+    // makes the player send nothing, after at most maxKicks kicks.
+    std::optional<int64_t> kicks;
+    int64_t maxKicks = 0;
+    // Enum pin values by pin name; pins not named keep their defaults.
+    std::vector<std::pair<std::string, int16_t>> enumPins;
+};
+
+struct PlayedMessage {
+    int32_t time = 0;  // the host's time value for the block, in samples
+    MidiMessageWord word = 0;
+};
+
+struct PlayerRun {
+    std::vector<PlayedMessage> messages;
+    int64_t kicksSent = 0;  // KICK pulses, not counting one that found the sequence played out
+    int32_t endTime = 0;  // one beat after the last kick, or the silent kick that ended the run
+};
+
+// Runs the player from the lead-in block at time -blockLength, in which
+// KICK is low so that the player arms, to the end of the run.
+PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings);
+
+}  // namespace vargo

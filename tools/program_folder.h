@@ -1,0 +1,16 @@
+// Where the running program lives. The module files are built and installed
+// beside it, so that is where the commands look for them by default.
+#pragma once
+
+#include <string>
+
+namespace vargo {
+
+// The folder of the running executable, or "." when the platform cannot say.
+std::string programFolder();
+
+// The module file `baseName` beside the program, with the platform's module
+// file extension (".sem" on Windows, ".so" elsewhere).
+std::string moduleFileBesideProgram(const std::string& baseName);
+
+}  // namespace vargo

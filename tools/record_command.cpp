@@ -1,0 +1,101 @@
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+#include "commands.h"
+#include "file_bytes.h"
+#include "fixed_text.h"
+#include "loaded_module.h"
+#include "recorder_run.h"
+#include "standard_midi_file.h"
+#include "text_table.h"
+#include "tool_error.h"
+
+namespace vargo {
+namespace {
+
+constexpr double recordingSampleRate = 44100.0;
+constexpr int32_t recordingBlockLength = 64;
+
+struct Feed {
+    std::vector<TimedWord> words;
+    size_t noteOns = 0;
+    size_t silentNoteOns = 0;  // note-ons of velocity 0 that reach the recorder as note-ons
+};
+
+Feed feedFromSong(const smf::Song& song, const std::string& songPath, bool zeroVelocityAsNoteOff) {
+    // The host's block clock counts samples in 32 bits.
+    const double lastSample = static_cast<double>(std::numeric_limits<int32_t>::max() - 4 * recordingBlockLength);
+    const std::vector<double> seconds = smf::messageSeconds(song);
+    Feed feed;
+    for (size_t i = 0; i < song.messages.size(); ++i) {
+        ChannelMessage message = song.messages[i].message;
+        if (message.isNoteOn() && message.data2 == 0 && zeroVelocityAsNoteOff) {
+            message.status = static_cast<uint8_t>(0x80 | message.channel());
+        }
+        const double sample = std::round(seconds[i] * recordingSampleRate);
+        if (!(sample <= lastSample)) {
+            throw ToolError(songPath, "lasts longer than the 32-bit sample clock of a recording counts (" +
+                                          std::to_string(static_cast<int>(lastSample / recordingSampleRate / 3600)) +
+                                          " hours)");
+        }
+        feed.words.push_back(TimedWord{static_cast<int64_t>(sample), toMessageWord(message)});
+        if (message.isNoteOn()) {
+            ++feed.noteOns;
+            feed.silentNoteOns += message.data2 == 0 ? 1 : 0;
+        }
+    }
+    return feed;
+}
+
+smf::Song readSongFile(const std::string& path) {
+    const std::string bytes = readWholeFile(path);
+    smf::Song song;
+    std::string error;
+    if (!smf::readSong(bytes, song, error)) {
+        throw ToolError(path, error);
+    }
+    return song;
+}
+
+std::string existingNotes(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored) ? readWholeFile(path) : std::string();
+}
+
+}  // namespace
+
+int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err) {
+    const smf::Song song = readSongFile(options.song);
+    const Feed feed = feedFromSong(song, options.song, options.zeroVelocityAsNoteOff);
+    const LoadedModule recorder = loadModule(options.recorder);
+    const std::string before = existingNotes(options.output);
+
+    PendingOutput pending(options.output, before);
+    if (pending.temporaryPath().size() >= fixedTextSize) {
+        throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
+                                            std::to_string(fixedTextSize - 1) + " bytes");
+    }
+    runRecorder(recorder, pending.temporaryPath(), feed.words, recordingBlockLength);
+    const std::string after = readWholeFile(pending.temporaryPath());
+    const size_t recorded = after.size() >= before.size() ? after.size() - before.size() : 0;
+    if (recorded != feed.noteOns || after.compare(0, before.size(), before) != 0) {
+        throw ToolError(options.output, "the recorder module recorded " + std::to_string(recorded) + " of the " +
+                                            std::to_string(feed.noteOns) + " note-ons; the file is left as it was");
+    }
+    pending.commit();
+
+    out << options.song << ": " << feed.words.size() << " channel messages with " << feed.noteOns
+        << " note-ons fed to " << nameInSentence(recorder.properties.name) << '\n';
+    out << options.output << ": " << recorded << " notes recorded, " << before.size() + recorded
+        << " notes in the file\n";
+    if (feed.silentNoteOns > 0) {
+        err << "warning: " << options.song << ": " << feed.silentNoteOns
+            << " note-ons of velocity 0 were recorded as notes; files that write note releases that way need "
+               "--zero-velocity-as-note-off\n";
+    }
+    return 0;
+}
+
+}  // namespace vargo

@@ -1,0 +1,31 @@
+// Driving the recorder module the way the host does: OUTFILE set, REC held
+// high, and the messages of a song delivered as MIDI events between blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "loaded_module.h"
+
+namespace vargo {
+
+namespace recorder_pins {
+constexpr const char* midiIn = "MIDI In";
+constexpr const char* rec = "REC";
+constexpr const char* outFile = "OUTFILE";
+}  // namespace recorder_pins
+
+struct TimedWord {
+    int64_t sample = 0;  // time from the start, in samples
+    MidiMessageWord word = 0;
+};
+
+// Lets the recorder record `feed`, in its order, into the note file
+// `noteFile`. Each message is delivered before the block it falls in; one
+// lead-in block before the first lets the recorder sample REC high. The
+// instance is closed afterwards, so the recorder has let go of the file.
+void runRecorder(const LoadedModule& recorder, const std::string& noteFile, const std::vector<TimedWord>& feed,
+                 int32_t blockLength);
+
+}  // namespace vargo

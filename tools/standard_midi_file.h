@@ -1,0 +1,72 @@
+// Standard MIDI Files: one bounds-checked reader and one writer.
+//
+// Files given to the reader come from anywhere, so every length and count in
+// them is checked against the bytes actually there before it is used; a
+// malformed or truncated file is refused with a message saying what is wrong
+// and at which byte. Meta events other than tempo changes and
+// system-exclusive events are skipped by their stated lengths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "midi_message.h"
+
+namespace vargo::smf {
+
+// How a file's ticks map to time: either ticks per quarter note (metrical,
+// with the tempo map) or timecode frames.
+struct TimeDivision {
+    uint16_t ticksPerQuarter = 0;  // metrical; 0 for timecode
+    int framesPerSecond = 0;       // timecode: 24, 25, 29 (meaning 29.97) or 30; 0 when metrical
+    int ticksPerFrame = 0;         // timecode
+};
+
+struct TimedMessage {
+    uint64_t tick = 0;  // from the start of the file
+    ChannelMessage message;
+};
+
+struct TempoChange {
+    uint64_t tick = 0;
+    uint32_t microsecondsPerQuarter = 0;
+};
+
+// A whole file as the command-line host needs it.
+struct Song {
+    int format = 0;  // 0 or 1
+    int trackCount = 0;
+    TimeDivision division;
+    // The channel messages of every track in time order; messages at the
+    // same tick keep the order of their tracks, then of the file.
+    std::vector<TimedMessage> messages;
+    std::vector<TempoChange> tempoChanges;  // in time order
+};
+
+// Parses a whole file. Answers false and describes the fault in `error`
+// when the bytes are not a Standard MIDI File of format 0 or 1.
+bool readSong(const std::string& bytes, Song& song, std::string& error);
+
+// Seconds from the start of the song to each of its messages, in their
+// order: the tempo map applies to metrical files, 120 beats per minute until
+// the first tempo change. One pass over messages and tempo changes, however
+// many a file holds.
+std::vector<double> messageSeconds(const Song& song);
+
+// The one track a format 0 file is written from.
+struct TrackToWrite {
+    uint16_t ticksPerQuarter = 480;
+    uint32_t microsecondsPerQuarter = 500000;  // written as a tempo event at tick 0
+    std::vector<TimedMessage> messages;        // in time order
+    uint64_t endTick = 0;                      // End of Track; not before the last message
+};
+
+// Largest gap between two events that a file can express.
+constexpr uint64_t maxDeltaTicks = 0x0FFFFFFF;
+
+// The bytes of a format 0 file. Throws std::length_error when two
+// consecutive events lie more than maxDeltaTicks apart.
+std::string writeSong(const TrackToWrite& track);
+
+}  // namespace vargo::smf

@@ -1,0 +1,361 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "standard_midi_file.h"
+
+namespace vargo::smf {
+namespace {
+
+constexpr uint8_t metaStatus = 0xFF;
+constexpr uint8_t sysExStatus = 0xF0;
+constexpr uint8_t sysExContinuation = 0xF7;
+constexpr uint8_t endOfTrackType = 0x2F;
+constexpr uint8_t tempoType = 0x51;
+
+std::string hexByte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
+    return text;
+}
+
+// Reads big-endian values from a window of the file, never past its end.
+// Positions are offsets in the whole file, for the error messages.
+class Cursor {
+public:
+    Cursor(const std::string& bytes, size_t begin, size_t end) : bytes_(bytes), position_(begin), end_(end) {}
+
+    size_t position() const { return position_; }
+    size_t remaining() const { return end_ - position_; }
+    bool atEnd() const { return position_ >= end_; }
+
+    bool peek(uint8_t& value) const {
+        if (atEnd()) {
+            return false;
+        }
+        value = static_cast<uint8_t>(bytes_[position_]);
+        return true;
+    }
+    bool read8(uint8_t& value) {
+        if (!peek(value)) {
+            return false;
+        }
+        ++position_;
+        return true;
+    }
+    bool readBigEndian(int width, uint32_t& value) {
+        if (remaining() < static_cast<size_t>(width)) {
+            return false;
+        }
+        value = 0;
+        for (int i = 0; i < width; ++i) {
+            value = (value << 8) | static_cast<uint8_t>(bytes_[position_++]);
+        }
+        return true;
+    }
+    bool readTag(std::string& tag) {
+        if (remaining() < 4) {
+            return false;
+        }
+        tag = bytes_.substr(position_, 4);
+        position_ += 4;
+        return true;
+    }
+    bool skip(size_t count) {
+        if (remaining() < count) {
+            return false;
+        }
+        position_ += count;
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+    size_t position_;
+    size_t end_;
+};
+
+struct TrackMessages {
+    std::vector<TimedMessage> messages;
+    std::vector<TempoChange> tempoChanges;
+};
+
+class TrackParser {
+public:
+    TrackParser(Cursor cursor, int trackNumber) : cursor_(cursor), trackNumber_(trackNumber) {}
+
+    bool parse(TrackMessages& track, std::string& error) {
+        while (!cursor_.atEnd()) {
+            eventStart_ = cursor_.position();
+            uint32_t delta = 0;
+            if (!readVariableLength(delta, "delta time", error)) {
+                return false;
+            }
+            tick_ += delta;
+            uint8_t status = 0;
+            if (!cursor_.peek(status)) {
+                return fail("the track ends after a delta time, without its event", error);
+            }
+            if (status < 0x80) {
+                if (runningStatus_ == 0) {
+                    return fail("data byte " + hexByte(status) + " with no status byte before it", error);
+                }
+                status = runningStatus_;
+            } else {
+                cursor_.read8(status);
+            }
+            bool ended = false;
+            if (status >= 0x80 && status <= 0xEF) {
+                if (!readChannelMessage(status, track, error)) {
+                    return false;
+                }
+            } else if (status == metaStatus) {
+                if (!readMetaEvent(track, ended, error)) {
+                    return false;
+                }
+            } else if (status == sysExStatus || status == sysExContinuation) {
+                if (!skipSystemExclusive(error)) {
+                    return false;
+                }
+            } else {
+                return fail("status byte " + hexByte(status) + " does not belong in a MIDI file", error);
+            }
+            if (ended) {
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string& what, std::string& error) const {
+        error = "track " + std::to_string(trackNumber_) + ", event at byte " + std::to_string(eventStart_) +
+                ": " + what;
+        return false;
+    }
+
+    bool readVariableLength(uint32_t& value, const char* what, std::string& error) {
+        value = 0;
+        for (int count = 0; count < 4; ++count) {
+            uint8_t byte = 0;
+            if (!cursor_.read8(byte)) {
+                return fail(std::string("the track ends inside a ") + what, error);
+            }
+            value = (value << 7) | (byte & 0x7Fu);
+            if ((byte & 0x80u) == 0) {
+                return true;
+            }
+        }
+        return fail(std::string(what) + " is longer than four bytes", error);
+    }
+
+    bool readChannelMessage(uint8_t status, TrackMessages& track, std::string& error) {
+        runningStatus_ = status;
+        ChannelMessage message;
+        message.status = status;
+        uint8_t* data[2] = {&message.data1, &message.data2};
+        for (int i = 0; i < channelMessageDataLength(status); ++i) {
+            if (!cursor_.read8(*data[i])) {
+                return fail("the track ends inside a " + channelMessageKindName(status >> 4) + " message", error);
+            }
+            if (*data[i] > 0x7F) {
+                return fail("data byte expected in a " + channelMessageKindName(status >> 4) + " message, found " +
+                                hexByte(*data[i]),
+                            error);
+            }
+        }
+        track.messages.push_back(TimedMessage{tick_, message});
+        return true;
+    }
+
+    // Meta and system-exclusive events leave the running status alone: the
+    // format says they cancel it, but files that go on using it afterwards
+    // are common and mean nothing else.
+    bool readMetaEvent(TrackMessages& track, bool& ended, std::string& error) {
+        uint8_t type = 0;
+        uint32_t length = 0;
+        if (!cursor_.read8(type)) {
+            return fail("the track ends inside a meta event", error);
+        }
+        if (!readVariableLength(length, "meta event length", error)) {
+            return false;
+        }
+        if (cursor_.remaining() < length) {
+            return fail("meta event of " + std::to_string(length) + " bytes runs past the end of the track", error);
+        }
+        if (type == tempoType) {
+            uint32_t tempo = 0;
+            if (length != 3) {
+                return fail("tempo event of " + std::to_string(length) + " bytes instead of 3", error);
+            }
+            cursor_.readBigEndian(3, tempo);
+            track.tempoChanges.push_back(TempoChange{tick_, tempo});
+            return true;
+        }
+        cursor_.skip(length);
+        ended = type == endOfTrackType;
+        return true;
+    }
+
+    bool skipSystemExclusive(std::string& error) {
+        uint32_t length = 0;
+        if (!readVariableLength(length, "system-exclusive length", error)) {
+            return false;
+        }
+        if (!cursor_.skip(length)) {
+            return fail("system-exclusive event of " + std::to_string(length) +
+                            " bytes runs past the end of the track",
+                        error);
+        }
+        return true;
+    }
+
+    Cursor cursor_;
+    int trackNumber_;
+    uint64_t tick_ = 0;
+    uint8_t runningStatus_ = 0;
+    size_t eventStart_ = 0;
+};
+
+bool readDivision(uint32_t word, TimeDivision& division, std::string& error) {
+    if ((word & 0x8000u) == 0) {
+        if (word == 0) {
+            error = "the header gives 0 ticks per quarter note";
+            return false;
+        }
+        division.ticksPerQuarter = static_cast<uint16_t>(word);
+        return true;
+    }
+    const int frames = 256 - static_cast<int>(word >> 8);
+    if (frames != 24 && frames != 25 && frames != 29 && frames != 30) {
+        error = "the header gives " + std::to_string(frames) + " timecode frames per second";
+        return false;
+    }
+    division.framesPerSecond = frames;
+    division.ticksPerFrame = static_cast<int>(word & 0xFFu);
+    if (division.ticksPerFrame == 0) {
+        error = "the header gives 0 ticks per timecode frame";
+        return false;
+    }
+    return true;
+}
+
+bool readHeader(Cursor& cursor, Song& song, std::string& error) {
+    std::string tag;
+    uint32_t length = 0;
+    if (!cursor.readTag(tag) || tag != "MThd") {
+        error = "not a Standard MIDI File: it does not begin with an MThd header";
+        return false;
+    }
+    if (!cursor.readBigEndian(4, length) || length < 6) {
+        error = "the header chunk is cut short";
+        return false;
+    }
+    uint32_t format = 0;
+    uint32_t tracks = 0;
+    uint32_t division = 0;
+    if (cursor.remaining() < length) {
+        error = "the header chunk claims " + std::to_string(length) + " bytes, the file ends before";
+        return false;
+    }
+    cursor.readBigEndian(2, format);
+    cursor.readBigEndian(2, tracks);
+    cursor.readBigEndian(2, division);
+    cursor.skip(length - 6);
+    if (format > 2) {
+        error = "unknown MIDI file format " + std::to_string(format);
+        return false;
+    }
+    if (format == 2) {
+        error = "format 2 (independent sequences) is not supported; use format 0 or 1";
+        return false;
+    }
+    if (tracks == 0) {
+        error = "the header declares no tracks";
+        return false;
+    }
+    if (format == 0 && tracks != 1) {
+        error = "a format 0 file must hold one track, the header declares " + std::to_string(tracks);
+        return false;
+    }
+    song.format = static_cast<int>(format);
+    song.trackCount = static_cast<int>(tracks);
+    return readDivision(division, song.division, error);
+}
+
+}  // namespace
+
+bool readSong(const std::string& bytes, Song& song, std::string& error) {
+    song = Song{};
+    Cursor cursor(bytes, 0, bytes.size());
+    if (!readHeader(cursor, song, error)) {
+        return false;
+    }
+    std::vector<TimedMessage> messages;
+    std::vector<TempoChange> tempoChanges;
+    int tracksRead = 0;
+    while (tracksRead < song.trackCount) {
+        std::string tag;
+        uint32_t length = 0;
+        if (!cursor.readTag(tag) || !cursor.readBigEndian(4, length)) {
+            error = "the file ends after " + std::to_string(tracksRead) + " of the " +
+                    std::to_string(song.trackCount) + " tracks its header declares";
+            return false;
+        }
+        if (cursor.remaining() < length) {
+            error = "the " + tag + " chunk at byte " + std::to_string(cursor.position() - 8) + " claims " +
+                    std::to_string(length) + " bytes, only " + std::to_string(cursor.remaining()) + " follow";
+            return false;
+        }
+        const size_t begin = cursor.position();
+        cursor.skip(length);
+        if (tag != "MTrk") {
+            continue;  // chunks of other kinds are skipped, as the format asks
+        }
+        ++tracksRead;
+        TrackMessages track;
+        TrackParser parser(Cursor(bytes, begin, begin + length), tracksRead);
+        if (!parser.parse(track, error)) {
+            return false;
+        }
+        messages.insert(messages.end(), track.messages.begin(), track.messages.end());
+        tempoChanges.insert(tempoChanges.end(), track.tempoChanges.begin(), track.tempoChanges.end());
+    }
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const TimedMessage& a, const TimedMessage& b) { return a.tick < b.tick; });
+    std::stable_sort(tempoChanges.begin(), tempoChanges.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    song.messages = std::move(messages);
+    song.tempoChanges = std::move(tempoChanges);
+    return true;
+}
+
+std::vector<double> messageSeconds(const Song& song) {
+    std::vector<double> seconds;
+    seconds.reserve(song.messages.size());
+    const TimeDivision& division = song.division;
+    if (division.ticksPerQuarter == 0) {
+        const double framesPerSecond = division.framesPerSecond == 29 ? 29.97 : division.framesPerSecond;
+        for (const TimedMessage& timed : song.messages) {
+            seconds.push_back(static_cast<double>(timed.tick) / (framesPerSecond * division.ticksPerFrame));
+        }
+        return seconds;
+    }
+    double microseconds = 0.0;  // up to the tick `from`
+    uint64_t from = 0;
+    uint32_t tempo = 500000;
+    size_t nextChange = 0;
+    for (const TimedMessage& timed : song.messages) {
+        for (; nextChange < song.tempoChanges.size() && song.tempoChanges[nextChange].tick <= timed.tick;
+             ++nextChange) {
+            const TempoChange& change = song.tempoChanges[nextChange];
+            microseconds += static_cast<double>(change.tick - from) * tempo;
+            from = change.tick;
+            tempo = change.microsecondsPerQuarter;
+        }
+        const double total = microseconds + static_cast<double>(timed.tick - from) * tempo;
+        seconds.push_back(total / (1e6 * division.ticksPerQuarter));
+    }
+    return seconds;
+}
+
+}  // namespace vargo::smf

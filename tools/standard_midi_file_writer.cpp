@@ -1,0 +1,62 @@
+#include <stdexcept>
+
+#include "standard_midi_file.h"
+
+namespace vargo::smf {
+namespace {
+
+void appendBigEndian(std::string& out, uint32_t value, int width) {
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xFFu);
+    }
+}
+
+void appendVariableLength(std::string& out, uint64_t value) {
+    if (value > maxDeltaTicks) {
+        throw std::length_error("events lie further apart than a MIDI file can express");
+    }
+    char groups[4];
+    int count = 0;
+    do {
+        groups[count++] = static_cast<char>(value & 0x7Fu);
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1) {
+        out += static_cast<char>(groups[--count] | 0x80);
+    }
+    out += groups[0];
+}
+
+}  // namespace
+
+std::string writeSong(const TrackToWrite& track) {
+    std::string events;
+    appendVariableLength(events, 0);
+    events += "\xFF\x51\x03";
+    appendBigEndian(events, track.microsecondsPerQuarter, 3);
+
+    uint64_t tick = 0;
+    for (const TimedMessage& timed : track.messages) {
+        appendVariableLength(events, timed.tick - tick);
+        tick = timed.tick;
+        events += static_cast<char>(timed.message.status);
+        events += static_cast<char>(timed.message.data1);
+        if (channelMessageDataLength(timed.message.status) == 2) {
+            events += static_cast<char>(timed.message.data2);
+        }
+    }
+    appendVariableLength(events, track.endTick > tick ? track.endTick - tick : 0);
+    events += "\xFF\x2F";
+    events += '\0';
+
+    std::string file = "MThd";
+    appendBigEndian(file, 6, 4);
+    appendBigEndian(file, 0, 2);  // format 0
+    appendBigEndian(file, 1, 2);  // one track
+    appendBigEndian(file, track.ticksPerQuarter, 2);
+    file += "MTrk";
+    appendBigEndian(file, static_cast<uint32_t>(events.size()), 4);
+    return file + events;
+}
+
+}  // namespace vargo::smf

@@ -1,0 +1,88 @@
+#include "text_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vargo {
+
+TextTable::TextTable(std::vector<std::string> headings) : headings_(std::move(headings)) {}
+
+void TextTable::addRow(std::vector<std::string> cells) {
+    cells.resize(headings_.size());
+    rows_.push_back(std::move(cells));
+}
+
+void TextTable::print(std::ostream& out, const std::string& indent) const {
+    std::vector<size_t> widths;
+    for (const std::string& heading : headings_) {
+        widths.push_back(heading.size());
+    }
+    for (const auto& row : rows_) {
+        for (size_t column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], row[column].size());
+        }
+    }
+    const auto printLine = [&](const std::vector<std::string>& cells) {
+        std::string line = indent;
+        for (size_t column = 0; column < cells.size(); ++column) {
+            line += cells[column];
+            if (column + 1 < cells.size()) {
+                line += std::string(widths[column] - cells[column].size() + 2, ' ');
+            }
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << '\n';
+    };
+    printLine(headings_);
+    std::vector<std::string> rule;
+    for (size_t width : widths) {
+        rule.push_back(std::string(width, '-'));
+    }
+    printLine(rule);
+    for (const auto& row : rows_) {
+        printLine(row);
+    }
+}
+
+std::string nameInSentence(const std::string& name) {
+    std::string trimmed = name;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) {
+        trimmed.pop_back();
+    }
+    return trimmed;
+}
+
+std::string quotedText(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char character : text) {
+        const unsigned char byte = static_cast<unsigned char>(character);
+        switch (character) {
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        default:
+            if (byte < 0x20 || byte >= 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+                quoted += escape;
+            } else {
+                quoted += character;
+            }
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace vargo
