@@ -22,3 +22,10 @@ if(VARGO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Stops the program at the first allocation, lock or system call made while
+# a function marked VARGO_NONBLOCKING (frame/realtime.h) runs.
+if(VARGO_REALTIME_SANITIZE)
+    add_compile_options(-fsanitize=realtime)
+    add_link_options(-fsanitize=realtime)
+endif()

@@ -13,6 +13,10 @@ function(vargo_module_library name)
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/frame/exports.def)
     else()
         set_target_properties(${name} PROPERTIES SUFFIX ".so")
-        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+        # RealtimeSanitizer's runtime lives in the program that loads the
+        # module file, so only that build leaves its entries undefined here.
+        if(NOT VARGO_REALTIME_SANITIZE)
+            target_link_options(${name} PRIVATE -Wl,--no-undefined)
+        endif()
     endif()
 endfunction()

@@ -10,16 +10,33 @@
 #include "player_module.h"
 #include "player_state.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace {
 
-// The length of an open file when the sequence buffer for it (one byte more)
-// fits flang's 32 bits; leaves the stream at the start of the file.
-bool measureNoteFile(std::FILE* stream, int32_t& length) {
-    if (std::fseek(stream, 0, SEEK_END) != 0) {
-        return false;
+// The length of an open plain file, asked of the file in one request where
+// seeking to its end and back takes three; -1 when it cannot tell one.
+long long fileLength(std::FILE* stream) {
+#if defined(_WIN32)
+    return _filelengthi64(_fileno(stream));
+#else
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
     }
-    const long end = std::ftell(stream);
-    if (end < 0 || end >= INT32_MAX || std::fseek(stream, 0, SEEK_SET) != 0) {
+    return static_cast<long long>(status.st_size);
+#endif
+}
+
+// The length of an open file when the sequence buffer for it (one byte more)
+// fits flang's 32 bits.
+bool measureNoteFile(std::FILE* stream, int32_t& length) {
+    const long long end = fileLength(stream);
+    if (end < 0 || end >= INT32_MAX) {
         return false;
     }
     length = static_cast<int32_t>(end);
@@ -53,10 +70,20 @@ void Module::loadNoteFile() noexcept {
     if (openExclusive(playing::playFilePath, "r+b", &stream) != 0) {
         return;
     }
+    // The file goes into the sequence buffer in one read straight from the
+    // file, so the stream needs no buffer of its own.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     int32_t length = 0;
     std::unique_ptr<int8_t[]> buffer;
     if (measureNoteFile(stream, length)) {
-        buffer.reset(new (std::nothrow) int8_t[static_cast<size_t>(length) + 1]);
+        // A file of the length in force goes into the buffer in force: no
+        // allocation, and memory that the last load has already touched.
+        // Loads never overlap a sequencer call, so nothing reads it meanwhile.
+        if (playing::noteBuffer != nullptr && playing::flang == length + 1) {
+            buffer = std::move(playing::noteBuffer);
+        } else {
+            buffer.reset(new (std::nothrow) int8_t[static_cast<size_t>(length) + 1]);
+        }
     }
     if (buffer == nullptr) {
         std::fclose(stream);

@@ -7,6 +7,7 @@
 // settings and note-off ring.
 #pragma once
 
+#include "realtime.h"
 #include "se_module_base.h"
 
 // Host indices of the player's pins, in declaration order.
@@ -44,9 +45,8 @@ public:
 private:
     // The step sequencer, installed by open as the process function. Runs on
     // the host's audio thread once per block: constant work, no allocation,
-    // lock, file or log access. A real-time attribute for it belongs on this
-    // declaration.
-    static void SE_CALL sequencerProcess(void* module, int32_t offset) noexcept;
+    // lock, file or log access.
+    static void SE_CALL sequencerProcess(void* module, int32_t offset) noexcept VARGO_NONBLOCKING;
 
     // The sequencer's steps between sampling the gates and arming the kick.
     void stepSequence(float play, float stop, float kick) noexcept;

@@ -1,7 +1,6 @@
 #include "recorder_module.h"
 
 #include "diagnostics_log.h"
-#include "exclusive_file.h"
 #include "gate_thresholds.h"
 #include "module_identity.h"
 #include "recording_state.h"
@@ -70,7 +69,7 @@ void Module::midiIn(int32_t, MidiMessageWord message, uint16_t) {
     if (((word & 0xF0u) >> 4) != noteOnKind) {
         return;
     }
-    std::fputc(static_cast<int>((word >> 8) & 0xFFu), recording::noteStream);
+    recording::appendNote(static_cast<int>((word >> 8) & 0xFFu));
 }
 
 void Module::pinStatusChanged(SEPin*) {
@@ -85,5 +84,5 @@ void Module::pinStatusChanged(SEPin*) {
     }
     copyFixedText(recording::outFilePath, recording::outFileText);
     recording::closeNoteFile();
-    recording::noteOpenError = openExclusive(recording::outFilePath, "a+b", &recording::noteStream);
+    recording::openNoteFile(recording::outFilePath);
 }

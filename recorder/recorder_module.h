@@ -5,6 +5,7 @@
 // every recorder in a process shares one gate and writes into one file.
 #pragma once
 
+#include "realtime.h"
 #include "se_module_base.h"
 
 class Module : public SEModule_base {
@@ -15,10 +16,12 @@ public:
     void pinStatusChanged(SEPin* pin) override;
     void open() override;
     bool describePin(int32_t index, SEPinInfo* info) override;
-    void midiIn(int32_t firstWord, MidiMessageWord message, uint16_t extraWord) override;
+    // May run on the host's audio thread: allocates nothing and opens
+    // nothing; a recorded note's one buffered write is its only I/O.
+    void midiIn(int32_t firstWord, MidiMessageWord message, uint16_t extraWord) VARGO_NONBLOCKING override;
 
     // The process function: samples REC once per block into the shared gate.
-    static void SE_CALL recorderProcess(void* module, int32_t offset) noexcept;
+    static void SE_CALL recorderProcess(void* module, int32_t offset) noexcept VARGO_NONBLOCKING;
 
 private:
     // Pin variables, written by the host.

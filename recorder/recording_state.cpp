@@ -1,5 +1,7 @@
 #include "recording_state.h"
 
+#include "exclusive_file.h"
+
 namespace recording {
 
 uint8_t recGate = 0;
@@ -7,6 +9,14 @@ int32_t noteOpenError = -1;
 std::FILE* noteStream = nullptr;
 char outFileText[fixedTextSize] = {};
 char outFilePath[fixedTextSize] = {};
+char noteStreamBuffer[noteStreamBufferSize];
+
+void openNoteFile(const char* path) noexcept {
+    noteOpenError = openExclusive(path, "a+b", &noteStream);
+    if (noteOpenError == 0) {
+        std::setvbuf(noteStream, noteStreamBuffer, _IOFBF, sizeof noteStreamBuffer);
+    }
+}
 
 void closeNoteFile() noexcept {
     if (noteOpenError == 0) {

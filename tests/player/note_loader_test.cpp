@@ -96,6 +96,21 @@ TEST_F(PlayerTest, EveryUpdateReadsTheFileAfresh) {
     EXPECT_EQ(kicks(*player, 3), std::vector<MidiMessageWord>({noteOn(70), noteOn(71)}));
 }
 
+TEST_F(PlayerTest, AFileOfTheSameLengthReplacesEveryNote) {
+    auto player = openPlayer();
+    loadNotes(*player, noteBytes({60, 62, 64}), "first.vargo");
+    ASSERT_EQ(kick(*player), std::vector<MidiMessageWord>({noteOn(60)}));
+
+    loadNotes(*player, noteBytes({70, 71, 72}), "second.vargo");
+    EXPECT_EQ(kicks(*player, 4), std::vector<MidiMessageWord>({noteOn(70), noteOn(71), noteOn(72)}));
+    // A failed load in between leaves the sequence whole.
+    player->setText(player_pins::playFile, "missing.vargo");
+    player->setAudio(player_pins::stop, high);
+    player->process(0);
+    player->setAudio(player_pins::stop, low);
+    EXPECT_EQ(kicks(*player, 4), std::vector<MidiMessageWord>({noteOn(70), noteOn(71), noteOn(72)}));
+}
+
 TEST_F(PlayerTest, ANotePreparedFromTheOldSequenceIsStillSent) {
     auto player = openPlayer();
     loadNotes(*player, noteBytes({60, 62, 64}));

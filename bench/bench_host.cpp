@@ -1,0 +1,77 @@
+#include "bench_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace bench {
+namespace {
+
+std::unique_ptr<host::ModuleFile> load(const char* path) {
+    std::string error;
+    std::unique_ptr<host::ModuleFile> file = host::ModuleFile::load(path, true, error);
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    return file;
+}
+
+// makeModule receives the test host's callback here and hands the module
+// `pendingThrough` in its place.
+MakeModuleFunction pendingMakeModule = nullptr;
+HostCallback pendingThrough = nullptr;
+
+SEHostBlock* SE_CALL makeModuleThrough(int32_t index, int32_t value, HostCallback callback, void* hostData) {
+    testHostCallback = callback != nullptr ? callback : testHostCallback;
+    return pendingMakeModule(index, value, callback != nullptr ? pendingThrough : nullptr, hostData);
+}
+
+}  // namespace
+
+HostCallback testHostCallback = nullptr;
+int64_t requestCounts[opcodeSlots] = {};
+
+std::unique_ptr<host::ModuleFile> loadRecorder() { return load(VARGO_RECORDER_FILE); }
+std::unique_ptr<host::ModuleFile> loadPlayer() { return load(VARGO_PLAYER_FILE); }
+
+std::unique_ptr<host::HostInstance> createInstance(const host::ModuleFile& module, HostCallback through,
+                                                   host::InstanceOptions options) {
+    pendingMakeModule = module.entries().makeModule;
+    pendingThrough = through;
+    host::ModuleEntries entries = module.entries();
+    entries.makeModule = &makeModuleThrough;
+    return std::make_unique<host::HostInstance>(entries, options);
+}
+
+SEPointerSized SE_CALL countingCallback(SEHostBlock* block, int32_t opcode, int32_t index, int32_t value,
+                                        void* pointer, float floatValue) {
+    ++requestCounts[static_cast<uint32_t>(opcode) % opcodeSlots];
+    return testHostCallback(block, opcode, index, value, pointer, floatValue);
+}
+
+ScratchFolder::ScratchFolder() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("vargo-bench-" + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void writeNoteFile(const std::string& path, size_t size) {
+    std::vector<char> notes(size);
+    std::minstd_rand random(size);
+    for (char& note : notes) {
+        note = static_cast<char>(random() % 128);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(notes.data(), static_cast<std::streamsize>(notes.size()));
+}
+
+}  // namespace bench

@@ -1,0 +1,90 @@
+// What the test host spends answering each kind of request, sent the way a
+// module sends it: through the pointer it was given, to the callback that
+// counts requests and passes them on. The other benchmarks leave these
+// costs out of their figures.
+#include <benchmark/benchmark.h>
+
+#include "request_counters.h"
+
+namespace bench {
+namespace {
+
+constexpr int32_t playFilePin = 7;
+constexpr int32_t midiOutPin = 10;
+constexpr int32_t kickPin = 2;
+constexpr int32_t textCapacity = 400;
+
+struct Responder {
+    Responder() : player(loadPlayer()), instance(createInstance(*player, &countingCallback)) {
+        instance->open();
+        instance->sentMidi.reserve(sentMidiRoom);
+        // A file name as long as the loading benchmarks' own.
+        instance->setText(playFilePin, folder.file("notes-16MiB.vargo"));
+        instance->pinStatus(playFilePin, 0);
+    }
+    ScratchFolder folder;
+    std::unique_ptr<host::ModuleFile> player;
+    std::unique_ptr<host::HostInstance> instance;
+    char text[textCapacity] = {};
+};
+
+Responder& responder() {
+    static Responder instance;
+    return instance;
+}
+
+HostCallback sendThrough = &countingCallback;
+
+constexpr int64_t messagesBetweenForgetting = sentMidiRoom;
+
+void answer(benchmark::State& state, int32_t opcode) {
+    Responder& host = responder();
+    SEHostBlock* const block = host.instance->block();
+    int32_t index = 0;
+    int32_t value = 0;
+    void* pointer = nullptr;
+    switch (opcode) {
+    case HostOpSendMidi:
+        index = midiOutPin;
+        value = 0x90 + 60 * 256 + 55 * 65536;
+        break;
+    case HostOpGetPinBuffer:
+        index = kickPin;
+        break;
+    case HostOpGetPinText:
+        index = playFilePin;
+        value = textCapacity;
+        pointer = host.text;
+        break;
+    default:
+        break;
+    }
+    if (opcode != HostOpSendMidi) {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(sendThrough(block, opcode, index, value, pointer, 0.0f));
+        }
+        return;
+    }
+    // The test host records every message; it forgets them now and then,
+    // outside the timing, as the sending path's benchmark does.
+    int64_t sent = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sendThrough(block, opcode, index, value, pointer, 0.0f));
+        if (++sent == messagesBetweenForgetting) {
+            state.PauseTiming();
+            host.instance->sentMidi.clear();
+            sent = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+const bool registered = [] {
+    for (const HostRequest& request : hostRequests) {
+        benchmark::RegisterBenchmark(request.costBenchmark, answer, request.opcode);
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace bench

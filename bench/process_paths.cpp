@@ -1,0 +1,127 @@
+#include "process_paths.h"
+
+namespace bench {
+namespace {
+
+constexpr int32_t recPin = 1;
+constexpr int32_t playPin = 0;
+constexpr int32_t stopPin = 1;
+constexpr int32_t kickPin = 2;
+constexpr int32_t playFilePin = 7;
+constexpr int32_t loopItPin = 8;
+constexpr int32_t nextNoteOffPin = 9;
+
+// The player's gate samples at offsets 0 to 3, each offset one situation:
+// PLAY low with KICK low; PLAY and KICK high; STOP high; PLAY high with
+// KICK low.
+constexpr int32_t playLowOffset = 0;
+constexpr int32_t kickOffset = 1;
+constexpr int32_t stopOffset = 2;
+constexpr int32_t kickLowOffset = 3;
+constexpr float playSamples[] = {0.0f, 1.0f, 1.0f, 1.0f};
+constexpr float stopSamples[] = {0.0f, 0.0f, 1.0f, 0.0f};
+constexpr float kickSamples[] = {0.0f, 1.0f, 0.0f, 0.0f};
+
+constexpr size_t sequenceLength = 8;
+
+using P = ProcessPath;
+const PathInfo pathInfos[processPathCount] = {
+    {"do-nothing process (recorder)", P::DoNothingRecorder, false, P::DoNothingRecorder},
+    {"do-nothing process (player)", P::DoNothingPlayer, false, P::DoNothingPlayer},
+    {"recorderProcess: REC low", P::DoNothingRecorder, true, P::RecLow},
+    {"recorderProcess: REC high", P::DoNothingRecorder, true, P::RecHigh},
+    {"sequencerProcess: idle, nothing loaded", P::DoNothingPlayer, true, P::IdleNothingLoaded},
+    {"sequencerProcess: PLAY low", P::DoNothingPlayer, true, P::PlayLow},
+    {"sequencerProcess: STOP high", P::DoNothingPlayer, true, P::StopHigh},
+    {"sequencerProcess: past the end", P::DoNothingPlayer, true, P::PastTheEnd},
+    {"sequencerProcess: prepared, waiting for a kick", P::DoNothingPlayer, true, P::WaitingForKick},
+    {"sequencerProcess: preparing, sending note-on and note-off", P::DoNothingPlayer, false, P::PlayLow},
+};
+
+void writeGates(host::HostInstance& player) {
+    for (int32_t offset = 0; offset < 4; ++offset) {
+        player.audio(playPin)[offset] = playSamples[offset];
+        player.audio(stopPin)[offset] = stopSamples[offset];
+        player.audio(kickPin)[offset] = kickSamples[offset];
+    }
+}
+
+void call(SEHostBlock* block, int32_t offset) { block->processEntry(block->module, offset); }
+
+}  // namespace
+
+const PathInfo& infoOf(ProcessPath path) { return pathInfos[static_cast<int>(path)]; }
+
+ProcessPaths::ProcessPaths(HostCallback through)
+    : recorder_(loadRecorder()), player_(loadPlayer()), unloadedPlayer_(loadPlayer()) {
+    // Created and never opened: their process entry is still the frame's.
+    freshRecorder_ = createInstance(*recorder_, through);
+    freshPlayer_ = createInstance(*player_, through);
+
+    recording_ = createInstance(*recorder_, through);
+    recording_->open();
+    recording_->audio(recPin)[1] = 1.0f;
+
+    const std::string notes = folder_.file("eight.vargo");
+    writeNoteFile(notes, sequenceLength);
+    playing_ = createInstance(*player_, through);
+    playing_->open();
+    playing_->setText(playFilePin, notes);
+    writeGates(*playing_);
+    // Every kick sends its note's note-off right after it, and the
+    // position wraps over the whole sequence.
+    playing_->setEnum(nextNoteOffPin, 1);
+    playing_->setEnum(loopItPin, 1);
+    playing_->sentMidi.reserve(sentMidiRoom);
+
+    playingOnce_ = createInstance(*player_, through);
+    playingOnce_->open();
+    writeGates(*playingOnce_);
+
+    idle_ = createInstance(*unloadedPlayer_, through);
+    idle_->open();
+    writeGates(*idle_);
+}
+
+PathPass ProcessPaths::prepare(ProcessPath path) {
+    switch (path) {
+    case ProcessPath::DoNothingRecorder:
+        return PathPass{freshRecorder_->block(), {0, 0}, 1};
+    case ProcessPath::DoNothingPlayer:
+        return PathPass{freshPlayer_->block(), {0, 0}, 1};
+    case ProcessPath::RecLow:
+        return PathPass{recording_->block(), {0, 0}, 1};
+    case ProcessPath::RecHigh:
+        return PathPass{recording_->block(), {1, 0}, 1};
+    case ProcessPath::IdleNothingLoaded:
+        return PathPass{idle_->block(), {kickLowOffset, 0}, 1};
+    case ProcessPath::PlayLow:
+        return PathPass{playing_->block(), {playLowOffset, 0}, 1};
+    case ProcessPath::StopHigh:
+        return PathPass{playing_->block(), {stopOffset, 0}, 1};
+    case ProcessPath::PastTheEnd:
+        // Without loop, every note of the sequence once.
+        call(playingOnce_->block(), stopOffset);
+        for (size_t note = 0; note < sequenceLength; ++note) {
+            call(playingOnce_->block(), playLowOffset);
+            call(playingOnce_->block(), kickOffset);
+        }
+        forgetSentMidi();
+        return PathPass{playingOnce_->block(), {kickLowOffset, 0}, 1};
+    case ProcessPath::WaitingForKick:
+        call(playing_->block(), stopOffset);
+        call(playing_->block(), kickLowOffset);  // prepares the note
+        return PathPass{playing_->block(), {kickLowOffset, 0}, 1};
+    case ProcessPath::PreparingAndSending:
+        call(playing_->block(), stopOffset);
+        return PathPass{playing_->block(), {playLowOffset, kickOffset}, 2};
+    }
+    return PathPass{nullptr, {0, 0}, 0};
+}
+
+void ProcessPaths::forgetSentMidi() {
+    playing_->sentMidi.clear();
+    playingOnce_->sentMidi.clear();
+}
+
+}  // namespace bench

@@ -1,0 +1,63 @@
+// Real-time safety of the modules as RealtimeSanitizer sees it. In this
+// build the process functions and midiIn carry the nonblocking mark, and the
+// sanitizer stops the program at the first allocation, lock or system call
+// made while one of them runs, the host's callback included.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host_instance.h"
+#include "module_under_test.h"
+#include "realtime_scenario.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using realtime::CallDescription;
+
+// The sanitizer watches on its own; this only counts the calls.
+class CallCount : public realtime::CallObserver {
+public:
+    void moduleLoaded(const host::ModuleFile&) override {}
+    void beforeCall(const CallDescription&) override {}
+    void afterCall(const CallDescription&) override { ++calls; }
+
+    int calls = 0;
+};
+
+TEST(RealtimeSanitizer, RecorderProcessAndMidiInRunClean) {
+    CallCount count;
+    realtime::runRecorderScenario(count);
+    EXPECT_GT(count.calls, 0);
+}
+
+TEST(RealtimeSanitizer, SequencerRunsCleanOnEveryPath) {
+    CallCount count;
+    realtime::runSequencerScenario(count);
+    EXPECT_GT(count.calls, 0);
+}
+
+// A module built to break the rules: the sanitizer must stop it.
+class RealtimeSanitizerDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library = testing_support::loadFreshModule("breaking_module");
+        ASSERT_NE(library, nullptr);
+        instance = std::make_unique<host::HostInstance>(library->entries());
+        instance->open();
+    }
+
+    testing_support::ScratchFolder folder;
+    std::unique_ptr<host::ModuleFile> library;
+    std::unique_ptr<host::HostInstance> instance;
+};
+
+TEST_F(RealtimeSanitizerDeathTest, StopsAProcessFunctionThatAllocates) {
+    EXPECT_DEATH(instance->process(0), "real-time unsafe function `(malloc|free)`");
+}
+
+TEST_F(RealtimeSanitizerDeathTest, StopsAMidiInThatOpensAFile) {
+    EXPECT_DEATH(instance->midi(0x90 + 60 * 256 + 100 * 65536), "real-time unsafe function `fopen`");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Real-time safety of the modules as seen by hooks on the C library and the
+// system: during every process call no allocation, release, lock, wait or
+// file access; during every midiIn no allocation, release or open, and no
+// file access but its one buffered write of a recorded note.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "effect_watch.h"
+#include "host_instance.h"
+#include "module_under_test.h"
+#include "realtime_scenario.h"
+#include "scratch_folder.h"
+
+#if defined(_WIN32)
+#include "pe_import_hooks.h"
+#endif
+
+namespace {
+
+using realtime::CallDescription;
+using realtime::Effect;
+using realtime::EffectTally;
+using realtime::ModuleCall;
+
+// What a call did that its kind must not do; empty when nothing.
+std::string violations(const CallDescription& call, const EffectTally& tally) {
+    std::string found;
+    const auto forbid = [&](Effect effect, const char* what) {
+        if (tally.count(effect) != 0) {
+            found += std::string(found.empty() ? "" : "; ") + what;
+        }
+    };
+    forbid(Effect::Allocation, "allocates");
+    forbid(Effect::Release, "releases memory");
+    forbid(Effect::FileOpen, "opens a file");
+    if (call.kind == ModuleCall::Process) {
+        forbid(Effect::Lock, "locks or waits");
+        forbid(Effect::FileAccess, "touches a file");
+    } else {
+        // A recorded note's one buffered write may make no call at all, when
+        // it goes into the stream's buffer inline, or one call to a one-byte
+        // write or to the C library's flush of a full buffer.
+        int byteWrites = 0;
+        for (const char* write : {"fputc", "putc", "__overflow", "_flsbuf"}) {
+            byteWrites += tally.callsTo(write);
+        }
+        if (tally.count(Effect::FileAccess) != byteWrites || byteWrites > call.notesWritten) {
+            found += std::string(found.empty() ? "" : "; ") + "touches a file beyond " +
+                     std::to_string(call.notesWritten) + " buffered one-byte write";
+        }
+    }
+    return found.empty() ? found : found + " (calls: " + tally.describe() + ")";
+}
+
+EffectTally watched(const CallDescription& call, host::HostInstance& instance) {
+    realtime::startWatch();
+    if (call.kind == ModuleCall::Process) {
+        instance.process(0);
+    } else {
+        instance.midi(0x90 + 60 * 256 + 100 * 65536);
+    }
+    return realtime::stopWatch();
+}
+
+// Watches every module call of the scenario and reports each path that
+// breaks the rules once.
+class EffectCheck : public realtime::CallObserver {
+public:
+    void moduleLoaded(const host::ModuleFile& file) override {
+#if defined(_WIN32)
+        EXPECT_GT(realtime::hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule)), 0);
+#else
+        static_cast<void>(file);
+#endif
+    }
+
+    void beforeCall(const CallDescription&) override { realtime::startWatch(); }
+
+    void afterCall(const CallDescription& call) override {
+        const EffectTally tally = realtime::stopWatch();
+        ++calls;
+        const std::string found = violations(call, tally);
+        if (!found.empty() && reported.insert(call.step).second) {
+            ADD_FAILURE() << call.step << ": " << found;
+        }
+    }
+
+    int calls = 0;
+
+private:
+    std::set<std::string> reported;
+};
+
+TEST(RealtimeSafety, RecorderProcessAndMidiInStayWithinTheirRules) {
+    EffectCheck check;
+    realtime::runRecorderScenario(check);
+    EXPECT_GT(check.calls, 0);
+}
+
+TEST(RealtimeSafety, SequencerStaysWithinItsRulesOnEveryPath) {
+    EffectCheck check;
+    realtime::runSequencerScenario(check);
+    EXPECT_GT(check.calls, 0);
+}
+
+// The same checks on a module built to break them: they must fire.
+TEST(RealtimeSafety, ChecksFireOnAModuleThatAllocatesAndOpensFiles) {
+    testing_support::ScratchFolder folder;
+    auto library = testing_support::loadFreshModule("breaking_module");
+    ASSERT_NE(library, nullptr);
+    EffectCheck hooks;
+    hooks.moduleLoaded(*library);
+    host::HostInstance instance(library->entries());
+    instance.open();
+
+    const CallDescription process{"allocating process function", ModuleCall::Process, 0};
+    const EffectTally first = watched(process, instance);
+    EXPECT_GT(first.count(Effect::Allocation), 0) << first.describe();
+    const EffectTally second = watched(process, instance);
+    EXPECT_GT(second.count(Effect::Release), 0) << second.describe();
+    EXPECT_NE(violations(process, second), "");
+
+    const CallDescription midi{"midiIn that opens a file", ModuleCall::Midi, 0};
+    const EffectTally opening = watched(midi, instance);
+    EXPECT_GT(opening.count(Effect::FileOpen), 0) << opening.describe();
+    EXPECT_NE(violations(midi, opening), "");
+}
+
+}  // namespace
