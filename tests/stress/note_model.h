@@ -1,0 +1,71 @@
+// What a patch must have produced, worked out from what the host did alone:
+// the bytes every note file holds, the note each kick sends and the note-off
+// that follows it. The stress test compares the modules against it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "se_records.h"
+
+// The REC gate and note file that all recorders of a process share.
+class RecordingModel {
+public:
+    void recSampled(bool high) { recGate_ = high; }
+    // OUTFILE changed on any recorder: the named file is (re)opened for
+    // appending.
+    void outFileChanged(const std::string& name);
+    // Destroying any recorder closes the shared note file.
+    void recorderClosed() { openFile_.reset(); }
+    void midiArrived(MidiMessageWord message);
+
+    bool holds(const std::string& name) const { return openFile_ == name; }
+    // Every note file opened so far, with the bytes it holds once closed.
+    const std::map<std::string, std::string>& files() const { return files_; }
+    size_t notesRecorded() const { return notesRecorded_; }
+
+private:
+    bool recGate_ = false;
+    std::optional<std::string> openFile_;
+    std::map<std::string, std::string> files_;
+    size_t notesRecorded_ = 0;
+};
+
+// The sequence and play position that all players of a process share, for
+// players whose loop switch is off.
+class PlaybackModel {
+public:
+    void loaded(const std::string& notes) {
+        sequence_ = notes;
+        position_ = 0;
+    }
+    void stopped() { position_ = 0; }
+    // The note a kick prepares and sends, if any; moves the position on.
+    // A sequence needs two notes to play and stops after its last one.
+    std::optional<int> kick();
+
+private:
+    std::string sequence_;
+    size_t position_ = 0;
+};
+
+// One player's note-off ring: the note-off of each prepared note waits in it
+// until the kick that wraps round to its slot.
+class RingModel {
+public:
+    static constexpr int size = 20;
+
+    void opened() {
+        ringIndex_ = 0;
+        slots_[0] = 0;
+    }
+    void prepared(MidiMessageWord noteOff) { slots_[ringIndex_] = noteOff; }
+    // The note-off a kick sends after its note-on, or 0 for none (a slot no
+    // note has reached yet sends nothing).
+    MidiMessageWord kicked(int nextNoteOff);
+
+private:
+    int ringIndex_ = 0;
+    MidiMessageWord slots_[size] = {};
+};
