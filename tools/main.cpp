@@ -45,7 +45,7 @@ void addRecord(CLI::App& app, RecordOptions& options, int& status) {
     record->add_option("-o,--output", options.output, "Note file to record into")
         ->required()
         ->type_name("NOTES.vargo");
-    options.recorder = moduleFileBesideProgram("VARGO_REC_1");
+    options.recorder = host::moduleFileBesideProgram("VARGO_REC_1");
     record->add_option("--recorder", options.recorder, "Recorder module file")
         ->type_name("PATH")
         ->capture_default_str();
@@ -69,7 +69,7 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
         "play", "Play a note file through the player module into a MIDI file and list what it sent.");
     play->add_option("notes", options.noteFile, "Note file to play")->required()->type_name("NOTES.vargo");
     play->add_option("-o,--output", options.output, "MIDI file to write")->required()->type_name("OUT.mid");
-    options.player = moduleFileBesideProgram("VARGO_PLAY_KICK_ab");
+    options.player = host::moduleFileBesideProgram("VARGO_PLAY_KICK_ab");
     play->add_option("--player", options.player, "Player module file")->type_name("PATH")->capture_default_str();
     play->add_option("--bpm", options.beatsPerMinute, "Kicks per minute")
         ->check(CLI::PositiveNumber)

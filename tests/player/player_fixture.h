@@ -14,11 +14,6 @@
 #include "module_under_test.h"
 #include "scratch_folder.h"
 
-constexpr float high = 1.0f;
-constexpr float low = 0.0f;
-// Neither fires nor arms the kick.
-constexpr float kickHold = 0.2f;
-
 // A note file's bytes.
 std::string noteBytes(std::initializer_list<int> notes);
 // `count` notes counting up from 60: note i of the sequence is 60 + i.

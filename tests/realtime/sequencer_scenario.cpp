@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host_instance.h"
+#include "module_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
@@ -18,22 +19,8 @@
 namespace realtime {
 namespace {
 
-enum PlayerPin : int32_t {
-    playPin = 0,
-    stopPin = 1,
-    kickPin = 2,
-    stepFromPin = 5,
-    stepToPin = 6,
-    playFilePin = 7,
-    loopItPin = 8,
-    nextNoteOffPin = 9,
-};
-
 enum Instance { playerA, playerB, withoutMidiOut, withoutCallback, instanceCount };
 
-constexpr float high = 1.0f;
-constexpr float low = 0.0f;
-constexpr float kickHold = 0.2f;  // neither fires nor arms
 // The sent count of a kick whose note-off comes from a ring slot that no
 // note has reached yet: whether it sends anything is the sequencer's choice.
 constexpr int eitherCount = -1;
@@ -123,17 +110,17 @@ host::InstanceOptions optionsOf(Instance instance) {
 }
 
 void applySettings(host::HostInstance& player, const Settings& settings) {
-    player.setEnum(nextNoteOffPin, settings.nextNoteOff);
-    player.setEnum(loopItPin, settings.loopIt);
-    player.setEnum(stepFromPin, settings.stepFrom);
-    player.setEnum(stepToPin, settings.stepTo);
+    player.setEnum(player_pins::nextNoteOff, settings.nextNoteOff);
+    player.setEnum(player_pins::loopIt, settings.loopIt);
+    player.setEnum(player_pins::stepFrom, settings.stepFrom);
+    player.setEnum(player_pins::stepTo, settings.stepTo);
 }
 
 void runBlock(CallObserver& observer, const char* step, host::HostInstance& player, float play, float stop,
               float kick) {
-    player.setAudio(playPin, play);
-    player.setAudio(stopPin, stop);
-    player.setAudio(kickPin, kick);
+    player.setAudio(player_pins::play, play);
+    player.setAudio(player_pins::stop, stop);
+    player.setAudio(player_pins::kick, kick);
     const CallDescription call{step, ModuleCall::Process, 0};
     observer.beforeCall(call);
     player.process(0);
@@ -162,7 +149,7 @@ void runSequencerScenario(CallObserver& observer) {
     for (const SequencerStep& step : sequencerSteps) {
         host::HostInstance& player = *players[step.instance];
         if (step.load != nullptr) {
-            player.setText(playFilePin, step.load);
+            player.setText(player_pins::playFile, step.load);
             continue;
         }
         for (auto& each : players) {

@@ -12,7 +12,7 @@
 // The REC gate and note file that all recorders of a process share.
 class RecordingModel {
 public:
-    void recSampled(bool high) { recGate_ = high; }
+    void recSampled(bool recHigh) { recGate_ = recHigh; }
     // OUTFILE changed on any recorder: the named file is (re)opened for
     // appending.
     void outFileChanged(const std::string& name);

@@ -1,4 +1,5 @@
-// Host indices of both modules' pins, and MIDI words as tests write them.
+// Host indices of both modules' pins, and gate samples and MIDI words as
+// tests write them.
 #pragma once
 
 #include "se_records.h"
@@ -24,6 +25,12 @@ constexpr int32_t nextNoteOff = 9;
 constexpr int32_t midiOut = 10;
 constexpr int32_t diagnose = 11;
 }  // namespace player_pins
+
+// Gate samples: clearly high, clearly low, and exactly the kick threshold,
+// at which KICK neither fires nor arms.
+constexpr float high = 1.0f;
+constexpr float low = 0.0f;
+constexpr float kickHold = 0.2f;
 
 // The player's default velocity.
 constexpr int defaultVelocity = 55;

@@ -7,7 +7,7 @@
 #include <windows.h>
 #endif
 
-namespace vargo {
+namespace host {
 
 std::string programFolder() {
 #if defined(_WIN32)
@@ -33,4 +33,4 @@ std::string moduleFileBesideProgram(const std::string& baseName) {
     return (std::filesystem::path(programFolder()) / (baseName + extension)).string();
 }
 
-}  // namespace vargo
+}  // namespace host

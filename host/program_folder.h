@@ -1,10 +1,10 @@
 // Where the running program lives. The module files are built and installed
-// beside it, so that is where the commands look for them by default.
+// beside it, so that is where the tools and tests look for them by default.
 #pragma once
 
 #include <string>
 
-namespace vargo {
+namespace host {
 
 // The folder of the running executable, or "." when the platform cannot say.
 std::string programFolder();
@@ -13,4 +13,4 @@ std::string programFolder();
 // file extension (".sem" on Windows, ".so" elsewhere).
 std::string moduleFileBesideProgram(const std::string& baseName);
 
-}  // namespace vargo
+}  // namespace host
