@@ -11,6 +11,16 @@ function(vargo_module_library name)
     if(WIN32)
         set_target_properties(${name} PROPERTIES SUFFIX ".sem")
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/frame/exports.def)
+        # Release files carry no symbols: users install them, and debuggers
+        # use the build tree.
+        target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-s>)
+        if(CMAKE_OBJDUMP)
+            add_custom_command(TARGET ${name} POST_BUILD
+                COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE_FILE=$<TARGET_FILE:${name}>
+                        -P ${PROJECT_SOURCE_DIR}/cmake/check_module_file.cmake
+                COMMENT "Checking the exports and imports of ${name}.sem"
+                VERBATIM)
+        endif()
     else()
         set_target_properties(${name} PROPERTIES SUFFIX ".so")
         # RealtimeSanitizer's runtime lives in the program that loads the
