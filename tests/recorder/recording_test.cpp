@@ -1,5 +1,6 @@
 // What reaches the note file, and when.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "exclusive_file.h"
@@ -27,6 +28,23 @@ const GateCase gateCases[] = {
 // A host that ends abruptly never closes its instances; kept reachable so the
 // leak checker does not count it.
 void* abandonedInstance = nullptr;
+void* instanceLeftAtExit = nullptr;
+host::ModuleFile* libraryLeftAtExit = nullptr;
+
+constexpr const char* childNoteFileVariable = "VARGO_TEST_CHILD_NOTE_FILE";
+
+void setNoteFileForChild(const std::string& path) {
+#if defined(_WIN32)
+    _putenv_s(childNoteFileVariable, path.c_str());
+#else
+    setenv(childNoteFileVariable, path.c_str(), 1);
+#endif
+}
+
+std::string noteFileForChild() {
+    const char* path = std::getenv(childNoteFileVariable);
+    return path != nullptr ? path : "";
+}
 
 }  // namespace
 
@@ -165,6 +183,30 @@ TEST_F(RecorderTest, UnloadingTheLibraryFlushesAnOpenNoteFile) {
     abandonedInstance = recorder->abandon()->module;
     library.reset();
     EXPECT_EQ(notesIn("take.vargo"), "\x3c\x3e");
+}
+
+TEST_F(RecorderTest, AHostThatExitsWithoutClosingLeavesEveryNoteInTheFile) {
+    // The exiting host is a child process. On Windows it runs this test
+    // afresh, in a scratch folder of its own, so it takes the note file's
+    // path from the parent's environment.
+    if (noteFileForChild().empty()) {
+        setNoteFileForChild(folder.file("take.vargo"));
+    }
+    const std::string noteFile = noteFileForChild();
+    EXPECT_EXIT(
+        {
+            auto recorder = openRecorder();
+            recorder->setText(recorder_pins::outFile, noteFile);
+            setRec(*recorder, 1.0f);
+            recorder->midi(noteOn(60));
+            recorder->midi(noteOn(62));
+            instanceLeftAtExit = recorder->abandon()->module;
+            libraryLeftAtExit = library.release();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testing_support::readFileBytes(noteFile), "\x3c\x3e");
+    setNoteFileForChild("");
 }
 
 TEST_F(RecorderTest, TheNoteFileIsHeldExclusivelyWhileOpen) {
