@@ -36,7 +36,7 @@ ensure_packages() {
         apt_updated=yes
     fi
     say "installing ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
 }
 
 # configure_and_build NAME [CMAKE ARGUMENTS...]: one build folder per target.
