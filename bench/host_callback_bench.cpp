@@ -4,14 +4,12 @@
 // costs out of their figures.
 #include <benchmark/benchmark.h>
 
+#include "module_pins.h"
 #include "request_counters.h"
 
 namespace bench {
 namespace {
 
-constexpr int32_t playFilePin = 7;
-constexpr int32_t midiOutPin = 10;
-constexpr int32_t kickPin = 2;
 constexpr int32_t textCapacity = 400;
 
 struct Responder {
@@ -19,8 +17,8 @@ struct Responder {
         instance->open();
         instance->sentMidi.reserve(sentMidiRoom);
         // A file name as long as the loading benchmarks' own.
-        instance->setText(playFilePin, folder.file("notes-16MiB.vargo"));
-        instance->pinStatus(playFilePin, 0);
+        instance->setText(player_pins::playFile, folder.file("notes-16MiB.vargo"));
+        instance->pinStatus(player_pins::playFile, 0);
     }
     ScratchFolder folder;
     std::unique_ptr<host::ModuleFile> player;
@@ -45,14 +43,14 @@ void answer(benchmark::State& state, int32_t opcode) {
     void* pointer = nullptr;
     switch (opcode) {
     case HostOpSendMidi:
-        index = midiOutPin;
+        index = player_pins::midiOut;
         value = 0x90 + 60 * 256 + 55 * 65536;
         break;
     case HostOpGetPinBuffer:
-        index = kickPin;
+        index = player_pins::kick;
         break;
     case HostOpGetPinText:
-        index = playFilePin;
+        index = player_pins::playFile;
         value = textCapacity;
         pointer = host.text;
         break;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "limit_table.h"
+#include "module_pins.h"
 #include "request_counters.h"
 
 namespace bench {
 namespace {
 
-constexpr int32_t playFilePin = 7;
 
 struct FileSize {
     const char* name;
@@ -42,10 +42,10 @@ void loadNotes(benchmark::State& state, const FileSize& size) {
     auto player = loadPlayer();
     auto instance = createInstance(*player, &countingCallback);
     instance->open();
-    instance->setText(playFilePin, path);
+    instance->setText(player_pins::playFile, path);
     const RequestCounter requests;
     for (auto _ : state) {
-        instance->pinStatus(playFilePin, PinStatusUpdated);
+        instance->pinStatus(player_pins::playFile, PinStatusUpdated);
     }
     requests.report(state);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size.bytes));

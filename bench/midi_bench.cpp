@@ -8,13 +8,12 @@
 #include <cstdio>
 
 #include "limit_table.h"
+#include "module_pins.h"
 #include "request_counters.h"
 
 namespace bench {
 namespace {
 
-constexpr int32_t recPin = 1;
-constexpr int32_t outFilePin = 2;
 constexpr size_t streamBufferSize = 4096;
 // Both files start afresh after this many notes, outside the timing, so a
 // long run does not fill the disk.
@@ -33,8 +32,8 @@ void recordNotes(benchmark::State& state) {
     auto recorder = loadRecorder();
     auto instance = createInstance(*recorder, &countingCallback);
     instance->open();
-    instance->setText(outFilePin, take);
-    instance->setAudio(recPin, 1.0f);
+    instance->setText(recorder_pins::outFile, take);
+    instance->setAudio(recorder_pins::rec, 1.0f);
     instance->process(0);
 
     SEHostEvent event{};
@@ -48,7 +47,7 @@ void recordNotes(benchmark::State& state) {
         if (++notes == notesPerFile) {
             state.PauseTiming();
             std::remove(take.c_str());
-            instance->pinStatus(outFilePin, PinStatusUpdated);
+            instance->pinStatus(recorder_pins::outFile, PinStatusUpdated);
             notes = 0;
             state.ResumeTiming();
         }

@@ -1,15 +1,9 @@
+#include "module_pins.h"
 #include "process_paths.h"
 
 namespace bench {
 namespace {
 
-constexpr int32_t recPin = 1;
-constexpr int32_t playPin = 0;
-constexpr int32_t stopPin = 1;
-constexpr int32_t kickPin = 2;
-constexpr int32_t playFilePin = 7;
-constexpr int32_t loopItPin = 8;
-constexpr int32_t nextNoteOffPin = 9;
 
 // The player's gate samples at offsets 0 to 3, each offset one situation:
 // PLAY low with KICK low; PLAY and KICK high; STOP high; PLAY high with
@@ -40,9 +34,9 @@ const PathInfo pathInfos[processPathCount] = {
 
 void writeGates(host::HostInstance& player) {
     for (int32_t offset = 0; offset < 4; ++offset) {
-        player.audio(playPin)[offset] = playSamples[offset];
-        player.audio(stopPin)[offset] = stopSamples[offset];
-        player.audio(kickPin)[offset] = kickSamples[offset];
+        player.audio(player_pins::play)[offset] = playSamples[offset];
+        player.audio(player_pins::stop)[offset] = stopSamples[offset];
+        player.audio(player_pins::kick)[offset] = kickSamples[offset];
     }
 }
 
@@ -60,18 +54,18 @@ ProcessPaths::ProcessPaths(HostCallback through)
 
     recording_ = createInstance(*recorder_, through);
     recording_->open();
-    recording_->audio(recPin)[1] = 1.0f;
+    recording_->audio(recorder_pins::rec)[1] = 1.0f;
 
     const std::string notes = folder_.file("eight.vargo");
     writeNoteFile(notes, sequenceLength);
     playing_ = createInstance(*player_, through);
     playing_->open();
-    playing_->setText(playFilePin, notes);
+    playing_->setText(player_pins::playFile, notes);
     writeGates(*playing_);
     // Every kick sends its note's note-off right after it, and the
     // position wraps over the whole sequence.
-    playing_->setEnum(nextNoteOffPin, 1);
-    playing_->setEnum(loopItPin, 1);
+    playing_->setEnum(player_pins::nextNoteOff, 1);
+    playing_->setEnum(player_pins::loopIt, 1);
     playing_->sentMidi.reserve(sentMidiRoom);
 
     playingOnce_ = createInstance(*player_, through);

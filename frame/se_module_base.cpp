@@ -8,10 +8,6 @@ namespace {
 // One answer per loaded library, shared by all its instances.
 ProcessRecordAnswer processRecordAnswer;
 
-bool isSkippedPin(const SEPinInfo& info) {
-    return (info.flags & PinFlagNoRecord) != 0 && (info.flags & PinFlagKeepRecord) == 0;
-}
-
 // A table whose byte size does not fit 32 bits is refused on every target, so
 // that the wide builds behave like the interface's own.
 constexpr uint64_t maxPinTableBytes = 0xFFFFFFFFu;

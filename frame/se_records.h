@@ -92,6 +92,12 @@ struct SEPinInfo {
     int32_t reserved;          // never written by a module, never read by the frame
 };
 
+// A declared pin that is not one of the host's pins: it gets no record and
+// no host index. Every other declared pin takes the next host index.
+inline bool isSkippedPin(const SEPinInfo& info) {
+    return (info.flags & PinFlagNoRecord) != 0 && (info.flags & PinFlagKeepRecord) == 0;
+}
+
 // The record the host passes to the event entry.
 struct SEHostEvent {
     int32_t firstWord;              // EventMidi: passed unchanged as midiIn's first argument

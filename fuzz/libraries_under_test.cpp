@@ -7,12 +7,10 @@
 #include <string>
 
 #include "host_instance.h"
+#include "module_pins.h"
 
 namespace {
 
-constexpr int32_t recorderRecPin = 1;
-constexpr int32_t recorderOutFilePin = 2;
-constexpr int32_t playerPlayFilePin = 7;
 
 // Never unloaded: the fuzzer reads the libraries' coverage counters until the
 // process ends. A plain array, which no destructor empties before the leak
@@ -51,9 +49,9 @@ LibraryUnderTest loadLibraryUnderTest(const char* baseName, LibraryReset reset) 
 void resetRecorder(const host::ModuleEntries& entries, ScratchFiles&) {
     host::HostInstance recorder(entries);
     recorder.open();
-    recorder.setAudio(recorderRecPin, 0.0f);
+    recorder.setAudio(recorder_pins::rec, 0.0f);
     recorder.process(0);
-    recorder.setText(recorderOutFilePin, "");
+    recorder.setText(recorder_pins::outFile, "");
 }
 
 void resetPlayer(const host::ModuleEntries& entries, ScratchFiles& files) {
@@ -61,7 +59,7 @@ void resetPlayer(const host::ModuleEntries& entries, ScratchFiles& files) {
     files.write(emptyNotes, "");
     host::HostInstance player(entries);
     player.open();
-    player.setText(playerPlayFilePin, emptyNotes);
+    player.setText(player_pins::playFile, emptyNotes);
     player.process(0);
     files.remove(emptyNotes);
 }

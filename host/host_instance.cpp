@@ -10,10 +10,6 @@ namespace {
 // stops answering ModOpGetPinInfo.
 constexpr int32_t maxDeclaredPins = 4096;
 
-bool isSkipped(const SEPinInfo& info) {
-    return (info.flags & PinFlagNoRecord) != 0 && (info.flags & PinFlagKeepRecord) == 0;
-}
-
 std::string textAt(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
@@ -44,14 +40,14 @@ const std::vector<PinDescription>& HostInstance::describePins() {
         pin.defaultValue = textAt(pin.info.defaultValue);
         pin.extra = textAt(pin.info.extra);
         declared_.push_back(pin);
-        if (!isSkipped(pin.info)) {
-            hostPins_.push_back(HostPin{pin.info.datatype, pin.info.variable, {}, true});
+        if (!isSkippedPin(pin.info)) {
+            hostPins_.push_back(HostPin{pin.info.datatype, pin.info.variable, pin.defaultValue, {}, true});
         }
     }
     if (!declared_.empty() && options_.pinCount > static_cast<int32_t>(hostPins_.size())) {
         const SEPinInfo& last = declared_.back().info;
-        if (!isSkipped(last) && (last.flags & PinFlagAutoDuplicate) != 0) {
-            hostPins_.resize(static_cast<size_t>(options_.pinCount), HostPin{last.datatype, nullptr, {}, true});
+        if (!isSkippedPin(last) && (last.flags & PinFlagAutoDuplicate) != 0) {
+            hostPins_.resize(static_cast<size_t>(options_.pinCount), HostPin{last.datatype, nullptr, {}, {}, true});
         }
     }
     return declared_;
@@ -59,13 +55,8 @@ const std::vector<PinDescription>& HostInstance::describePins() {
 
 void HostInstance::open() {
     describePins();
-    size_t hostIndex = 0;
-    for (const PinDescription& pin : declared_) {
-        if (isSkipped(pin.info) || hostIndex >= hostPins_.size()) {
-            continue;
-        }
-        writeDefault(static_cast<int32_t>(hostIndex), pin.defaultValue);
-        ++hostIndex;
+    for (int32_t hostIndex = 0; hostIndex < hostPinCount(); ++hostIndex) {
+        writeDefault(hostIndex);
     }
     dispatch(ModOpOpen);
 }
@@ -90,8 +81,9 @@ SEPointerSized HostInstance::dispatch(int32_t opcode, int32_t index, int32_t val
     return block_->dispatcherEntry(block_, opcode, index, value, pointer, floatValue);
 }
 
-void HostInstance::writeDefault(int32_t hostIndex, const std::string& text) {
+void HostInstance::writeDefault(int32_t hostIndex) {
     const HostPin& pin = hostPins_[static_cast<size_t>(hostIndex)];
+    const std::string& text = pin.defaultValue;
     switch (pin.datatype) {
     case PinTypeEnum:
         setEnum(hostIndex, static_cast<int16_t>(std::strtol(text.c_str(), nullptr, 10)));

@@ -97,6 +97,7 @@ private:
     struct HostPin {
         int32_t datatype = 0;
         void* variable = nullptr;
+        std::string defaultValue;
         std::string text;
         bool terminateText = true;
     };
@@ -105,7 +106,7 @@ private:
                                            int32_t value, void* pointer, float floatValue);
     SEPointerSized answer(int32_t opcode, int32_t index, int32_t value, void* pointer);
     SEPointerSized copyPinText(int32_t hostIndex, int32_t capacity, void* buffer) const;
-    void writeDefault(int32_t hostIndex, const std::string& text);
+    void writeDefault(int32_t hostIndex);
     void* variableOf(int32_t hostIndex, int32_t datatype) const;
 
     ModuleEntries entries_;

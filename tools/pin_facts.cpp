@@ -60,10 +60,6 @@ std::string flagNames(int32_t flags) {
     return names.empty() ? "-" : names;
 }
 
-bool isSkippedPin(const SEPinInfo& info) {
-    return (info.flags & PinFlagNoRecord) != 0 && (info.flags & PinFlagKeepRecord) == 0;
-}
-
 std::vector<int32_t> hostIndices(const std::vector<host::PinDescription>& pins) {
     std::vector<int32_t> indices;
     int32_t next = 0;

@@ -14,10 +14,6 @@ std::string datatypeName(int32_t datatype);    // "audio", "enum", ... or "code 
 std::string directionName(int32_t direction);  // "in", "out", "setting" or "code N"
 std::string flagNames(int32_t flags);          // "FileName+AutoDuplicate", "-" for none
 
-// True for a declared pin that the host does not count (PinFlagNoRecord
-// without PinFlagKeepRecord).
-bool isSkippedPin(const SEPinInfo& info);
-
 // The host index of each declared pin, -1 for a skipped one.
 std::vector<int32_t> hostIndices(const std::vector<host::PinDescription>& pins);
 

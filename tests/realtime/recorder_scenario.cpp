@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_instance.h"
+#include "module_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
@@ -15,8 +16,6 @@
 namespace realtime {
 namespace {
 
-constexpr int32_t recPin = 1;
-constexpr int32_t outFilePin = 2;
 
 constexpr MidiMessageWord message(int status, int first, int second) {
     return status + first * 256 + second * 65536;
@@ -92,10 +91,10 @@ void runRecorderScenario(CallObserver& observer) {
         host::HostInstance& recorder = *recorders[step.instance];
         switch (step.action) {
         case Action::OutFile:
-            recorder.setText(outFilePin, step.outFile);
+            recorder.setText(recorder_pins::outFile, step.outFile);
             break;
         case Action::Rec: {
-            recorder.setAudio(recPin, step.rec);
+            recorder.setAudio(recorder_pins::rec, step.rec);
             const CallDescription call{step.step, ModuleCall::Process, 0};
             observer.beforeCall(call);
             recorder.process(0);

@@ -1,5 +1,6 @@
-// Host indices of both modules' pins, and gate samples and MIDI words as
-// tests write them.
+// Host indices of the project's two modules' pins, as the tests, benchmarks and
+// fuzz targets address them, and gate samples and MIDI words as they write
+// them.
 #pragma once
 
 #include "se_records.h"
