@@ -53,17 +53,6 @@ SEPointerSized SE_CALL countingCallback(SEHostBlock* block, int32_t opcode, int3
     return testHostCallback(block, opcode, index, value, pointer, floatValue);
 }
 
-ScratchFolder::ScratchFolder() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() / ("vargo-bench-" + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 void writeNoteFile(const std::string& path, size_t size) {
     std::vector<char> notes(size);
     std::minstd_rand random(size);

@@ -4,11 +4,11 @@
 // measured apart and left out of the module's figure.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "host_instance.h"
+#include "scratch_folder.h"
 
 namespace bench {
 
@@ -37,20 +37,6 @@ SEPointerSized SE_CALL countingCallback(SEHostBlock* block, int32_t opcode, int3
                                         void* pointer, float floatValue);
 constexpr int32_t opcodeSlots = 32;
 extern int64_t requestCounts[opcodeSlots];
-
-// A folder of the benchmarks' own for the files they write, removed with it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Replaces a file's content with `size` note bytes.
 void writeNoteFile(const std::string& path, size_t size);

@@ -20,7 +20,7 @@ struct Responder {
         instance->setText(player_pins::playFile, folder.file("notes-16MiB.vargo"));
         instance->pinStatus(player_pins::playFile, 0);
     }
-    ScratchFolder folder;
+    host::ScratchFolder folder{"bench"};
     std::unique_ptr<host::ModuleFile> player;
     std::unique_ptr<host::HostInstance> instance;
     char text[textCapacity] = {};

@@ -26,8 +26,8 @@ const FileSize fileSizes[] = {
     {"16MiB", 16 * 1024 * 1024, 1.3},
 };
 
-ScratchFolder& folder() {
-    static ScratchFolder files;
+host::ScratchFolder& folder() {
+    static host::ScratchFolder files{"bench"};
     return files;
 }
 

@@ -27,7 +27,7 @@ int lockedWrite(int byte, std::FILE* file) { return std::fputc(byte, file); }
 int writeWithoutLock(int byte, std::FILE* file) { return putc_unlocked(byte, file); }
 
 void recordNotes(benchmark::State& state) {
-    ScratchFolder folder;
+    host::ScratchFolder folder{"bench"};
     const std::string take = folder.file("take.vargo");
     auto recorder = loadRecorder();
     auto instance = createInstance(*recorder, &countingCallback);
@@ -58,7 +58,7 @@ void recordNotes(benchmark::State& state) {
 
 template <int (*write)(int, std::FILE*)>
 void writeBytes(benchmark::State& state) {
-    ScratchFolder folder;
+    host::ScratchFolder folder{"bench"};
     const std::string take = folder.file("plain.bin");
     static char buffer[streamBufferSize];
     std::FILE* file = std::fopen(take.c_str(), "ab");

@@ -54,7 +54,7 @@ public:
     void forgetSentMidi();
 
 private:
-    ScratchFolder folder_;
+    host::ScratchFolder folder_{"bench"};
     std::unique_ptr<host::ModuleFile> recorder_;
     std::unique_ptr<host::ModuleFile> player_;
     std::unique_ptr<host::ModuleFile> unloadedPlayer_;  // a player library that never loads a file

@@ -1,6 +1,5 @@
 #include "scratch_files.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -28,30 +27,16 @@ const std::string pool[] = {
 
 }  // namespace
 
-ScratchFiles::ScratchFiles() {
-    std::string pattern = (fs::temp_directory_path() / "vargo-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("vargo fuzz: cannot make a scratch folder");
-        std::abort();
-    }
-    folder_ = pattern;
-    previous_ = fs::current_path().string();
-    fs::current_path(folder_);
-}
+ScratchFiles::ScratchFiles() : folder_("fuzz", host::ScratchFolder::WorkIn::Yes) {}
 
-ScratchFiles::~ScratchFiles() {
-    clear();
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(folder_, ignored);
-}
+ScratchFiles::~ScratchFiles() { clear(); }
 
 void ScratchFiles::clear() {
     for (uint8_t slot = 0; slot < holdCount; ++slot) {
         release(slot);
     }
     std::error_code ignored;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ignored)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_.path(), ignored)) {
         fs::remove_all(entry.path(), ignored);
     }
 }

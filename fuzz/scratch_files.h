@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "scratch_folder.h"
 
 class ScratchFiles {
 public:
@@ -42,7 +43,6 @@ public:
 
 private:
     static constexpr int holdCount = 4;
-    std::string folder_;
-    std::string previous_;
+    host::ScratchFolder folder_;
     std::FILE* holds_[holdCount] = {};
 };

@@ -5,7 +5,7 @@
 #include "check_report.h"
 #include "commands.h"
 #include "module_checks.h"
-#include "scratch_working_folder.h"
+#include "scratch_folder.h"
 #include "tool_error.h"
 
 namespace vargo {
@@ -21,7 +21,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
         paths.push_back(failure ? path : absolute.string());
     }
-    const ScratchWorkingFolder scratch;
+    const host::ScratchFolder scratch("check", host::ScratchFolder::WorkIn::Yes);
     int failedModules = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
         out << options.modules[i] << " (seed " << seed << ")" << std::endl;

@@ -12,7 +12,7 @@
 #include "host_instance.h"
 #include "module_pins.h"
 #include "module_under_test.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 // A note file's bytes.
 std::string noteBytes(std::initializer_list<int> notes);

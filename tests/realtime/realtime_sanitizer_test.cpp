@@ -9,7 +9,7 @@
 #include "host_instance.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 namespace {
 

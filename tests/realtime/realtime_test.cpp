@@ -11,7 +11,7 @@
 #include "host_instance.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 #if defined(_WIN32)
 #include "pe_import_hooks.h"

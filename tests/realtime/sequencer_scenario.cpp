@@ -14,7 +14,7 @@
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 namespace realtime {
 namespace {

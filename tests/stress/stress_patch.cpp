@@ -9,7 +9,7 @@
 #include "module_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the files in order.
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
+#include "test_folder.h"
 #include "stress_patch.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "module_under_test.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 #include "standard_midi_file.h"
 #include "vargo_runner.h"
 

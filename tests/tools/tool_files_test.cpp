@@ -7,7 +7,7 @@
 
 #include "file_bytes.h"
 #include "pin_facts.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 #include "tool_error.h"
 
 namespace {

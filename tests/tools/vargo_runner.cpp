@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "module_under_test.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

@@ -7,7 +7,7 @@
 
 #include "module_under_test.h"
 #include "pe_image.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 namespace {
 

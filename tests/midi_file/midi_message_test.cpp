@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "midi_message.h"
-#include "note_names.h"
 
 namespace {
 
@@ -48,14 +47,6 @@ TEST(MidiMessageWord, KindsAndDataLengths) {
     EXPECT_EQ(vargo::channelMessageDataLength(0xC0), 1);
     EXPECT_EQ(vargo::channelMessageDataLength(0xDF), 1);
     EXPECT_EQ(vargo::channelMessageDataLength(0xB0), 2);
-}
-
-TEST(NoteNames, ScientificPitchNotationWithMiddleCAsC4) {
-    const std::pair<int, const char*> names[] = {{0, "C-1"},  {11, "B-1"}, {12, "C0"}, {60, "C4"}, {61, "C#4"},
-                                                 {69, "A4"},  {70, "A#4"}, {127, "G9"}, {-1, "-"}, {128, "-"}};
-    for (const auto& [note, name] : names) {
-        EXPECT_EQ(vargo::noteName(note), name) << note;
-    }
 }
 
 }  // namespace

@@ -2,24 +2,19 @@
 // diagnostics log and relative note-file names land in it.
 #pragma once
 
-#include <filesystem>
 #include <string>
+
+#include "scratch_folder.h"
 
 namespace testing_support {
 
-class ScratchFolder {
+// The test host's scratch folder as the working directory, with the
+// diagnostics log removed before and after the test: on Windows the log lies
+// on drive D:, outside the folder, and a test must see only its own lines.
+class ScratchFolder : public host::ScratchFolder {
 public:
-    ScratchFolder();  // creates the folder and makes it the working directory
-    ~ScratchFolder();  // restores the working directory and removes the folder
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    ScratchFolder();
+    ~ScratchFolder();
 };
 
 // The whole content of a file as bytes; empty when it does not exist.

@@ -1,29 +1,14 @@
-#include "scratch_folder.h"
+#include "test_folder.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 namespace testing_support {
 
-ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
-    static std::atomic<unsigned> folders{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("vargo-test-" + std::to_string(stamp) + "-" + std::to_string(folders++));
-    std::filesystem::create_directories(path_);
-    std::filesystem::current_path(path_);
-    removeDiagnosticsLog();
-}
+ScratchFolder::ScratchFolder() : host::ScratchFolder("test", WorkIn::Yes) { removeDiagnosticsLog(); }
 
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    removeDiagnosticsLog();
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
+ScratchFolder::~ScratchFolder() { removeDiagnosticsLog(); }
 
 std::string readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
