@@ -98,6 +98,7 @@ BROKEN = {
     "unknown-timecode": header(0, 1, 0xE928) + track(END),
     "zero-ticks-per-frame": header(0, 1, 0xE700) + track(END),
     "missing-track": header(1, 2) + track(END),
+    "unprintable-chunk-tag": header(0, 1) + b"\x1B[2J" + big_endian(100, 4),
     "track-claims-too-much": header(0, 1) + b"MTrk" + big_endian(0xFFFFFFFF, 4) + END,
     "delta-of-five-bytes": header(0, 1) + track(b"\x81\x81\x81\x81\x01\x90\x3C\x40"),
     "track-ends-inside-delta": header(0, 1) + track(b"\x81"),

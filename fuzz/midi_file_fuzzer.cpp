@@ -29,6 +29,16 @@ void expectThat(bool promise, const char* what) {
 
 constexpr uint32_t defaultMicrosecondsPerQuarter = 500000;
 
+// vargo prints the reader's faults on the user's terminal.
+bool printable(const std::string& text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The tempo in force from each tick on, a step only where the tempo really
 // changes: the last of several changes at one tick wins, as it does for the
 // messages' times. Two songs with the same steps play at the same speed.
@@ -170,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!readSong(bytes, song, error)) {
         expectThat(!error.empty(), "a refused file is refused with its fault");
+        expectThat(printable(error), "the fault is told in printable text, whatever bytes the file holds");
         return 0;
     }
     checkAcceptedSong(song);

@@ -18,6 +18,21 @@ std::string hexByte(unsigned value) {
     return text;
 }
 
+// How a fault message names a chunk. vargo prints these messages on the
+// user's terminal, so a tag that is not plain printable text, which could
+// hold control characters or escape sequences, is shown byte by byte.
+std::string chunkName(const std::string& tag) {
+    const bool printable = std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    if (printable) {
+        return "the " + tag + " chunk";
+    }
+    std::string name = "the chunk tagged";
+    for (const char c : tag) {
+        name += " " + hexByte(static_cast<uint8_t>(c));
+    }
+    return name;
+}
+
 // Reads big-endian values from a window of the file, never past its end.
 // Positions are offsets in the whole file, for the error messages.
 class Cursor {
@@ -302,7 +317,7 @@ bool readSong(const std::string& bytes, Song& song, std::string& error) {
             return false;
         }
         if (cursor.remaining() < length) {
-            error = "the " + tag + " chunk at byte " + std::to_string(cursor.position() - 8) + " claims " +
+            error = chunkName(tag) + " at byte " + std::to_string(cursor.position() - 8) + " claims " +
                     std::to_string(length) + " bytes, only " + std::to_string(cursor.remaining()) + " follow";
             return false;
         }

@@ -2,6 +2,7 @@
 // of files that are cut short or malformed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "standard_midi_file.h"
@@ -130,6 +131,9 @@ const std::vector<MalformedFile>& malformedFiles() {
         {"ZeroTicksPerFrame", header(0, 1, 0xE700) + track(endOfTrack), "0 ticks per timecode frame"},
         {"MissingTrack", header(1, 2) + track(endOfTrack), "ends after 1 of the 2 tracks"},
         {"TrackClaimsTooMuch", header(0, 1) + "MTrk" + bigEndian(0xFFFFFFFFu, 4) + endOfTrack, "claims 4294967295"},
+        // A tag that would clear the terminal vargo prints the fault on.
+        {"UnprintableChunkTag", header(0, 1) + "\x1B[2J" + bigEndian(100, 4),
+         "the chunk tagged 0x1B 0x5B 0x32 0x4A at byte 14 claims 100 bytes"},
         {"DeltaLongerThanFourBytes", header(0, 1) + track("\x81\x81\x81\x81\x01\x90\x3C\x40"), "longer than four bytes"},
         {"TrackEndsInsideDelta", header(0, 1) + track("\x81"), "ends inside a delta time"},
         {"TrackEndsAfterDelta", header(0, 1) + track(std::string("\x00", 1)), "without its event"},
@@ -146,12 +150,18 @@ const std::vector<MalformedFile>& malformedFiles() {
     return files;
 }
 
+// Faults are printed on the user's terminal, whatever bytes the file holds.
+bool printable(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 TEST(StandardMidiFile, MalformedFilesAreRefusedWithTheirFault) {
     for (const MalformedFile& file : malformedFiles()) {
         Song song;
         std::string error;
         EXPECT_FALSE(readSong(file.bytes, song, error)) << file.name;
         EXPECT_NE(error.find(file.error), std::string::npos) << file.name << ": " << error;
+        EXPECT_TRUE(printable(error)) << file.name << ": " << error;
     }
 }
 
