@@ -11,4 +11,14 @@ constexpr double gateThreshold = 0.2;
 // below, and a sample equal to it does neither.
 constexpr float kickThreshold = 0.2f;
 
-inline bool gateIsHigh(float sample) noexcept { return static_cast<double>(sample) > gateThreshold; }
+// No float lies strictly between the double 0.2 and 0.2f, which rounds up
+// from it, so "above the double 0.2" is "at least 0.2f": one comparison in
+// single precision, where the widening would cost a conversion per gate on
+// the audio thread. NaN fails both.
+constexpr float leastHighGateSample = 0x1.99999ap-3f;
+constexpr float greatestLowGateSample = 0x1.999998p-3f;
+static_assert(static_cast<double>(leastHighGateSample) > gateThreshold &&
+                  static_cast<double>(greatestLowGateSample) < gateThreshold,
+              "the two floats around the gate threshold");
+
+inline bool gateIsHigh(float sample) noexcept { return sample >= leastHighGateSample; }

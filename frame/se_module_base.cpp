@@ -14,14 +14,6 @@ constexpr uint64_t maxPinTableBytes = 0xFFFFFFFFu;
 
 }  // namespace
 
-void SEPin::sendMidi(int32_t time, MidiMessageWord message) const {
-    if (owner == nullptr) {
-        return;
-    }
-    owner->hostCall(HostOpSendMidi, index, message,
-                    reinterpret_cast<void*>(static_cast<SEPointerSized>(time)), 0.0f);
-}
-
 SEModule_base::SEModule_base(HostCallback callback, void* hostData) noexcept
     : hostCallback_(callback), sampleRate_(44100.0f), blockSize_(1024) {
     std::memset(&block_, 0, sizeof block_);
@@ -205,25 +197,6 @@ void SEModule_base::notify() {}
 void SEModule_base::notifyValue(int32_t) {}
 void SEModule_base::midiIn(int32_t, MidiMessageWord, uint16_t) {}
 void SEModule_base::passThrough(int32_t, int32_t, void*) {}
-
-SEPointerSized SEModule_base::hostCall(int32_t opcode, int32_t index, int32_t value, void* pointer,
-                                       float floatValue) noexcept {
-    if (hostCallback_ == nullptr) {
-        return 0;
-    }
-    return hostCallback_(&block_, opcode, index, value, pointer, floatValue);
-}
-
-int32_t SEModule_base::blockStartTime() noexcept {
-    return static_cast<int32_t>(hostCall(HostOpGetBlockStartTime, 0, 0, nullptr, 0.0f));
-}
-
-SEPin* SEModule_base::pin(int32_t hostIndex) noexcept {
-    if (hostIndex < 0 || hostIndex >= pinCount_) {
-        return nullptr;
-    }
-    return &pinTable_[hostIndex];
-}
 
 void SEModule_base::setProcessFunction(const ProcessRecord& record) noexcept {
     const bool sameFunction = record.function == processRecord_.function;

@@ -83,14 +83,28 @@ public:
 
     // Sends a request to the host with this instance's block; answers 0 and
     // sends nothing without a host callback.
+    // Inline, as are the two below: the process functions call them on
+    // every note they send.
     SEPointerSized hostCall(int32_t opcode, int32_t index, int32_t value, void* pointer,
-                            float floatValue) noexcept;
+                            float floatValue) noexcept {
+        if (hostCallback_ == nullptr) {
+            return 0;
+        }
+        return hostCallback_(&block_, opcode, index, value, pointer, floatValue);
+    }
 
     // The host's time value for the current block. Real-time safe.
-    int32_t blockStartTime() noexcept;
+    int32_t blockStartTime() noexcept {
+        return static_cast<int32_t>(hostCall(HostOpGetBlockStartTime, 0, 0, nullptr, 0.0f));
+    }
 
     // The record of host pin `hostIndex`, or null when the table has none.
-    SEPin* pin(int32_t hostIndex) noexcept;
+    SEPin* pin(int32_t hostIndex) noexcept {
+        if (hostIndex < 0 || hostIndex >= pinCount_) {
+            return nullptr;
+        }
+        return &pinTable_[hostIndex];
+    }
     int32_t pinCount() const noexcept { return pinCount_; }
 
 protected:
@@ -118,3 +132,11 @@ private:
     int32_t pinCount_ = 0;
     ProcessRecord processRecord_;
 };
+
+inline void SEPin::sendMidi(int32_t time, MidiMessageWord message) const {
+    if (owner == nullptr) {
+        return;
+    }
+    owner->hostCall(HostOpSendMidi, index, message, reinterpret_cast<void*>(static_cast<SEPointerSized>(time)),
+                    0.0f);
+}

@@ -79,8 +79,8 @@ void Module::loadNoteFile() noexcept {
         // A file of the length in force goes into the buffer in force: no
         // allocation, and memory that the last load has already touched.
         // Loads never overlap a sequencer call, so nothing reads it meanwhile.
-        if (playing::noteBuffer != nullptr && playing::flang == length + 1) {
-            buffer = std::move(playing::noteBuffer);
+        if (playing::shared.noteBuffer != nullptr && playing::shared.flang == length + 1) {
+            buffer = std::move(playing::shared.noteBuffer);
         } else {
             buffer.reset(new (std::nothrow) int8_t[static_cast<size_t>(length) + 1]);
         }
@@ -95,13 +95,13 @@ void Module::loadNoteFile() noexcept {
     // when there is none; the sequencer never reads that byte.
     buffer[stored] = stored > 0 ? buffer[stored - 1] : 0;
 
-    playing::noteBuffer = std::move(buffer);
-    playing::flang = length + 1;
+    playing::shared.noteBuffer = std::move(buffer);
+    playing::shared.flang = length + 1;
     // An empty file wraps to emptySequence, which never plays.
-    playing::last_take = static_cast<uint32_t>(stored) - 1u;
-    playing::playPosition = 0;
+    playing::shared.last_take = static_cast<uint32_t>(stored) - 1u;
+    playing::shared.playPosition = 0;
     if (diagnoseOn != 0) {
-        writeDiagnosticsLine("%s _fileno flang = %d \n", nameBuffer, static_cast<int>(playing::flang));
-        writeDiagnosticsLine("%s last_take= %d \n", nameBuffer, static_cast<int>(playing::last_take));
+        writeDiagnosticsLine("%s _fileno flang = %d \n", nameBuffer, static_cast<int>(playing::shared.flang));
+        writeDiagnosticsLine("%s last_take= %d \n", nameBuffer, static_cast<int>(playing::shared.last_take));
     }
 }

@@ -38,7 +38,7 @@ void Module::open() {
     ringIndex = 0;
     noteOffRing[0] = 0;
     // Shared: opening any player drops a note that waits for a kick.
-    playing::noteState = playing::noteIdle;
+    playing::shared.noteState = playing::noteIdle;
     SEModule_base::open();
     setProcessFunction(ProcessRecord{&sequencerProcess, {0, 0, 0}});
 }

@@ -7,6 +7,7 @@
 // settings and note-off ring.
 #pragma once
 
+#include "hot_path.h"
 #include "realtime.h"
 #include "se_module_base.h"
 
@@ -48,12 +49,13 @@ private:
     // lock, file or log access.
     static void SE_CALL sequencerProcess(void* module, int32_t offset) noexcept VARGO_NONBLOCKING;
 
-    // The sequencer's steps between sampling the gates and arming the kick.
-    void stepSequence(float play, float stop, float kick) noexcept;
-    void prepareNote() noexcept;
-    void sendPreparedNote() noexcept;
+    // The two ways to a note sent, each a call of its own (hot_path.h).
+    VARGO_NOINLINE void prepareNoteAndTakeKick(float kick) noexcept;
+    VARGO_NOINLINE void sendPreparedNote() noexcept;
+    // Answers the prepared note-on.
+    MidiMessageWord prepareNote() noexcept;
+    void sendNote(MidiMessageWord noteOn) noexcept;
     uint32_t loopedPosition(uint32_t position) const noexcept;
-    void sendOnMidiOut(MidiMessageWord message) noexcept;
 
     // Reads the whole file named by playFilePath into the shared sequence.
     void loadNoteFile() noexcept;

@@ -1,5 +1,6 @@
 // The step sequencer: turns KICK edges into the notes of the shared sequence.
 // Everything here runs on the host's audio thread.
+#include "hot_path.h"
 #include "gate_thresholds.h"
 #include "player_module.h"
 #include "player_state.h"
@@ -11,12 +12,15 @@ constexpr uint32_t noteOffStatus = 0x80;
 
 // An unconnected input reads as silence.
 float firstSample(const float* buffer, int32_t offset) noexcept {
-    return buffer != nullptr ? buffer[offset] : 0.0f;
+    return VARGO_LIKELY(buffer != nullptr) ? buffer[offset] : 0.0f;
 }
 
 // Sign-extends and reinterprets, so the arithmetic below wraps in 32 bits as
 // two's complement does, without signed overflow.
 uint32_t asWord(int32_t value) noexcept { return static_cast<uint32_t>(value); }
+
+// One note, or an empty file, never plays.
+bool isPlayable(uint32_t lastTake) noexcept { return lastTake != 0 && lastTake != playing::emptySequence; }
 
 // The note's message word without its status. Built by addition, so values
 // outside the pins' ranges spill into the neighbouring bytes: a note byte of
@@ -25,100 +29,119 @@ uint32_t noteWord(int8_t note, int16_t velocity, int16_t channel) noexcept {
     return (asWord(note) + asWord(velocity) * 256u) * 256u + asWord(channel);
 }
 
+// Arming ends every call, during STOP and while PLAY is low too.
+void armKick(float kick) noexcept {
+    if (VARGO_LIKELY(kick < kickThreshold)) {
+        playing::shared.kickArmed = true;
+    }
+}
+
 }  // namespace
 
 void SE_CALL Module::sequencerProcess(void* module, int32_t offset) noexcept {
-    if (module == nullptr) {
+    if (VARGO_UNLIKELY(module == nullptr)) {
         return;
     }
     Module& player = *static_cast<Module*>(static_cast<SEModule_base*>(module));
-    const float play = firstSample(player.playIn, offset);
-    const float stop = firstSample(player.stopIn, offset);
+    playing::SharedSequence& shared = playing::shared;
     const float kick = firstSample(player.kickIn, offset);
-    playing::sharedStepFrom = player.stepFrom;
+    shared.sharedStepFrom = player.stepFrom;
 
-    player.stepSequence(play, stop, kick);
-
-    // Arming ends every call, during STOP and while PLAY is low too.
-    if (kick < kickThreshold) {
-        playing::kickArmed = true;
-    }
-}
-
-void Module::stepSequence(float play, float stop, float kick) noexcept {
-    // One note, or an empty file, never plays.
-    const bool playGate =
-        gateIsHigh(play) && playing::last_take != 0 && playing::last_take != playing::emptySequence;
-    // STOP wins over PLAY and drops a prepared note unsent.
-    if (gateIsHigh(stop)) {
-        playing::playPosition = 0;
-        playing::noteState = playing::noteIdle;
+    // Each way through ends in the kick's arming of its own, so that the
+    // calls that change nothing else run straight through.
+    if (VARGO_UNLIKELY(gateIsHigh(firstSample(player.stopIn, offset)))) {
+        // STOP wins over PLAY and drops a prepared note unsent.
+        shared.playPosition = 0;
+        shared.noteState = playing::noteIdle;
+        armKick(kick);
         return;
     }
-    // PLAY low pauses: a prepared note keeps waiting.
-    if (!playGate) {
+    if (!gateIsHigh(firstSample(player.playIn, offset)) || !isPlayable(shared.last_take)) {
+        // PLAY low pauses: a prepared note keeps waiting.
+        armKick(kick);
         return;
     }
-    if (playing::noteState == playing::noteIdle) {
-        // Past the end of the sequence nothing is prepared and no kick taken.
-        if (playing::playPosition > playing::last_take) {
+    if (shared.noteState == playing::noteIdle) {
+        if (shared.playPosition <= shared.last_take) {
+            player.prepareNoteAndTakeKick(kick);
             return;
         }
-        prepareNote();
+        // Past the end of the sequence nothing is prepared and no kick taken.
+        armKick(kick);
+        return;
     }
-    if (playing::kickArmed && kick > kickThreshold) {
-        sendPreparedNote();
+    if (shared.kickArmed && kick > kickThreshold) {
+        // A kick that sends is above the threshold, so it does not arm.
+        player.sendPreparedNote();
+        return;
     }
+    armKick(kick);
 }
 
-void Module::prepareNote() noexcept {
-    const uint32_t word = noteWord(playing::noteBuffer[playing::playPosition], velocity, channel);
-    playing::pendingNoteOn = static_cast<MidiMessageWord>(word + noteOnStatus);
-    noteOffRing[ringIndex] = static_cast<MidiMessageWord>(word + noteOffStatus);
-    playing::playPosition += 1;
-    if (loopIt == 1) {
-        playing::playPosition = loopedPosition(playing::playPosition);
+// The rest of a call that finds no note prepared: kept out of the calls
+// that prepare nothing, so that they need no stack frame.
+void Module::prepareNoteAndTakeKick(float kick) noexcept {
+    const MidiMessageWord noteOn = prepareNote();
+    if (playing::shared.kickArmed && kick > kickThreshold) {
+        sendNote(noteOn);
+        return;
     }
-    playing::noteState = playing::notePrepared;
+    armKick(kick);
+}
+
+void Module::sendPreparedNote() noexcept { sendNote(playing::shared.pendingNoteOn); }
+
+inline MidiMessageWord Module::prepareNote() noexcept {
+    const uint32_t word = noteWord(playing::shared.noteBuffer[playing::shared.playPosition], velocity, channel);
+    const MidiMessageWord noteOn = static_cast<MidiMessageWord>(word + noteOnStatus);
+    playing::shared.pendingNoteOn = noteOn;
+    noteOffRing[ringIndex] = static_cast<MidiMessageWord>(word + noteOffStatus);
+    playing::shared.playPosition += 1;
+    if (loopIt == 1) {
+        playing::shared.playPosition = loopedPosition(playing::shared.playPosition);
+    }
+    playing::shared.noteState = playing::notePrepared;
+    return noteOn;
 }
 
 // `position` is the one after the note just prepared. Every position this
 // answers lies within 0 to last_take, so the sequencer never reads past the
 // sequence.
-uint32_t Module::loopedPosition(uint32_t position) const noexcept {
+inline uint32_t Module::loopedPosition(uint32_t position) const noexcept {
     const uint32_t rangeEnd = asWord(stepTo);
-    if (rangeEnd != 0 && rangeEnd <= playing::last_take) {
+    if (rangeEnd != 0 && rangeEnd <= playing::shared.last_take) {
         if (position <= rangeEnd) {
             return position;
         }
         return 0 < stepFrom && stepFrom < stepTo ? asWord(stepFrom) : 0;
     }
-    if (position <= playing::last_take) {
+    if (position <= playing::shared.last_take) {
         return position;
     }
-    return stepFrom > 0 && asWord(playing::sharedStepFrom) < playing::last_take ? asWord(stepFrom) : 0;
+    return stepFrom > 0 && asWord(playing::shared.sharedStepFrom) < playing::shared.last_take ? asWord(stepFrom) : 0;
 }
 
-void Module::sendPreparedNote() noexcept {
-    sendOnMidiOut(playing::pendingNoteOn);
+// Sends the prepared note-on and, when the ring is in use, the note-off of
+// the slot the ring moves on to. Without a MIDI Out record the notes count
+// as sent all the same. A slot no note has reached yet holds 0, which is no
+// message.
+inline void Module::sendNote(MidiMessageWord noteOn) noexcept {
+    MidiMessageWord noteOff = 0;
     if (nextNoteOff > 0) {
         // A value above the ring's size uses the whole ring, so ringIndex
         // never leaves it.
         const int16_t slotsInUse = nextNoteOff < ringSize ? nextNoteOff : ringSize;
         ringIndex = ringIndex + 1 < slotsInUse ? static_cast<int16_t>(ringIndex + 1) : int16_t{0};
-        // A slot no note has reached yet holds 0, which is no message.
-        if (noteOffRing[ringIndex] != 0) {
-            sendOnMidiOut(noteOffRing[ringIndex]);
-        }
+        noteOff = noteOffRing[ringIndex];
     }
-    playing::kickArmed = false;
-    playing::noteState = playing::noteIdle;
-}
-
-// Without a MIDI Out record the note counts as sent all the same.
-void Module::sendOnMidiOut(MidiMessageWord message) noexcept {
-    const SEPin* midiOut = pin(MidiOutPin);
-    if (midiOut != nullptr) {
-        midiOut->sendMidi(blockStartTime(), message);
+    playing::shared.kickArmed = false;
+    playing::shared.noteState = playing::noteIdle;
+    const SEPin* const midiOut = pin(MidiOutPin);
+    if (midiOut == nullptr) {
+        return;
+    }
+    midiOut->sendMidi(blockStartTime(), noteOn);
+    if (noteOff != 0) {
+        midiOut->sendMidi(blockStartTime(), noteOff);
     }
 }
