@@ -124,8 +124,9 @@ void checkAcceptedSong(const Song& song) {
     }
 }
 
-// What the command-line host would write of a song: its messages in one
-// track, its division when metrical, and the tempo it starts with.
+// As much of a song as the writer can hold: its messages in one track, its
+// ticks per quarter note when metrical (the writer's own otherwise), and the
+// tempo it starts with.
 TrackToWrite trackOf(const Song& song) {
     TrackToWrite track;
     if (song.division.ticksPerQuarter != 0) {
