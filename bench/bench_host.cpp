@@ -50,6 +50,13 @@ std::unique_ptr<host::HostInstance> createInstance(const host::ModuleFile& modul
 SEPointerSized SE_CALL countingCallback(SEHostBlock* block, int32_t opcode, int32_t index, int32_t value,
                                         void* pointer, float floatValue) {
     ++requestCounts[static_cast<uint32_t>(opcode) % opcodeSlots];
+    // The two requests of the sending path are answered here in a few
+    // instructions, so that what is left out of its figure is small and
+    // steady: a message counted is sent (the test host would keep it in a
+    // list that grows and now and then moves), and every block starts at 0.
+    if (opcode == HostOpSendMidi || opcode == HostOpGetBlockStartTime) {
+        return 0;
+    }
     return testHostCallback(block, opcode, index, value, pointer, floatValue);
 }
 

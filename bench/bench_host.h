@@ -32,7 +32,8 @@ std::unique_ptr<host::HostInstance> createInstance(const host::ModuleFile& modul
 // while a benchmark is timed.
 constexpr size_t sentMidiRoom = 1 << 14;
 
-// Counts every request by opcode, then passes it on to the test host.
+// Counts every request by opcode, then passes it on to the test host, but
+// for the sending path's two requests, which it answers itself.
 SEPointerSized SE_CALL countingCallback(SEHostBlock* block, int32_t opcode, int32_t index, int32_t value,
                                         void* pointer, float floatValue);
 constexpr int32_t opcodeSlots = 32;

@@ -15,7 +15,6 @@ constexpr int32_t textCapacity = 400;
 struct Responder {
     Responder() : player(loadPlayer()), instance(createInstance(*player, &countingCallback)) {
         instance->open();
-        instance->sentMidi.reserve(sentMidiRoom);
         // A file name as long as the loading benchmarks' own.
         instance->setText(player_pins::playFile, folder.file("notes-16MiB.vargo"));
         instance->pinStatus(player_pins::playFile, 0);
@@ -32,8 +31,6 @@ Responder& responder() {
 }
 
 HostCallback sendThrough = &countingCallback;
-
-constexpr int64_t messagesBetweenForgetting = sentMidiRoom;
 
 void answer(benchmark::State& state, int32_t opcode) {
     Responder& host = responder();
@@ -57,23 +54,8 @@ void answer(benchmark::State& state, int32_t opcode) {
     default:
         break;
     }
-    if (opcode != HostOpSendMidi) {
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(sendThrough(block, opcode, index, value, pointer, 0.0f));
-        }
-        return;
-    }
-    // The test host records every message; it forgets them now and then,
-    // outside the timing, as the sending path's benchmark does.
-    int64_t sent = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(sendThrough(block, opcode, index, value, pointer, 0.0f));
-        if (++sent == messagesBetweenForgetting) {
-            state.PauseTiming();
-            host.instance->sentMidi.clear();
-            sent = 0;
-            state.ResumeTiming();
-        }
     }
 }
 

@@ -14,10 +14,6 @@ ProcessPaths& paths() {
     return instance;
 }
 
-// The sending path records two messages in the test host per pass; it
-// forgets them now and then, outside the timing.
-constexpr int64_t passesBetweenForgetting = sentMidiRoom / 2;
-
 void runPath(benchmark::State& state, ProcessPath path) {
     const PathPass pass = paths().prepare(path);
     SEHostBlock* const block = pass.block;
@@ -28,16 +24,9 @@ void runPath(benchmark::State& state, ProcessPath path) {
             block->processEntry(block->module, offset);
         }
     } else {
-        int64_t passes = 0;
         for (auto _ : state) {
             block->processEntry(block->module, pass.offsets[0]);
             block->processEntry(block->module, pass.offsets[1]);
-            if (++passes == passesBetweenForgetting) {
-                state.PauseTiming();
-                paths().forgetSentMidi();
-                passes = 0;
-                state.ResumeTiming();
-            }
         }
     }
     requests.report(state);
@@ -51,7 +40,7 @@ const bool registered = [] {
         if (info.limit == path) {
             continue;
         }
-        compare(info.name, Comparison{infoOf(info.limit).name, info.realtimeGoal ? 2.0 : 0.0,
+        compare(info.name, Comparison{infoOf(info.limit).name, info.goal,
                                       info.alsoTakes == path ? "" : infoOf(info.alsoTakes).name});
     }
     return true;

@@ -4,36 +4,43 @@
 namespace bench {
 namespace {
 
-
-// The player's gate samples at offsets 0 to 3, each offset one situation:
+// The player's gate samples at offsets 0 to 4, each offset one situation:
 // PLAY low with KICK low; PLAY and KICK high; STOP high; PLAY high with
-// KICK low.
+// KICK low; all three high.
 constexpr int32_t playLowOffset = 0;
 constexpr int32_t kickOffset = 1;
 constexpr int32_t stopOffset = 2;
 constexpr int32_t kickLowOffset = 3;
-constexpr float playSamples[] = {0.0f, 1.0f, 1.0f, 1.0f};
-constexpr float stopSamples[] = {0.0f, 0.0f, 1.0f, 0.0f};
-constexpr float kickSamples[] = {0.0f, 1.0f, 0.0f, 0.0f};
+constexpr int32_t stopAndKickOffset = 4;
+constexpr int32_t gateOffsets = 5;
+constexpr float playSamples[gateOffsets] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float stopSamples[gateOffsets] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kickSamples[gateOffsets] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
 
 constexpr size_t sequenceLength = 8;
 
+// Every path but the sending one does little more than the call itself;
+// the sending one, less the host's answers, prepares and sends two messages.
+constexpr double nonSendingGoal = 1.5;
+constexpr double sendingGoal = 3.0;
+
 using P = ProcessPath;
 const PathInfo pathInfos[processPathCount] = {
-    {"do-nothing process (recorder)", P::DoNothingRecorder, false, P::DoNothingRecorder},
-    {"do-nothing process (player)", P::DoNothingPlayer, false, P::DoNothingPlayer},
-    {"recorderProcess: REC low", P::DoNothingRecorder, true, P::RecLow},
-    {"recorderProcess: REC high", P::DoNothingRecorder, true, P::RecHigh},
-    {"sequencerProcess: idle, nothing loaded", P::DoNothingPlayer, true, P::IdleNothingLoaded},
-    {"sequencerProcess: PLAY low", P::DoNothingPlayer, true, P::PlayLow},
-    {"sequencerProcess: STOP high", P::DoNothingPlayer, true, P::StopHigh},
-    {"sequencerProcess: past the end", P::DoNothingPlayer, true, P::PastTheEnd},
-    {"sequencerProcess: prepared, waiting for a kick", P::DoNothingPlayer, true, P::WaitingForKick},
-    {"sequencerProcess: preparing, sending note-on and note-off", P::DoNothingPlayer, false, P::PlayLow},
+    {"do-nothing process (recorder)", P::DoNothingRecorder, 0.0, P::DoNothingRecorder},
+    {"do-nothing process (player)", P::DoNothingPlayer, 0.0, P::DoNothingPlayer},
+    {"recorderProcess: REC low", P::DoNothingRecorder, nonSendingGoal, P::RecLow},
+    {"recorderProcess: REC high", P::DoNothingRecorder, nonSendingGoal, P::RecHigh},
+    {"sequencerProcess: idle, nothing loaded", P::DoNothingPlayer, nonSendingGoal, P::IdleNothingLoaded},
+    {"sequencerProcess: PLAY low", P::DoNothingPlayer, nonSendingGoal, P::PlayLow},
+    {"sequencerProcess: STOP high", P::DoNothingPlayer, nonSendingGoal, P::StopHigh},
+    {"sequencerProcess: past the end", P::DoNothingPlayer, nonSendingGoal, P::PastTheEnd},
+    {"sequencerProcess: prepared, waiting for a kick", P::DoNothingPlayer, nonSendingGoal, P::WaitingForKick},
+    {"sequencerProcess: preparing a note", P::DoNothingPlayer, nonSendingGoal, P::StopHigh},
+    {"sequencerProcess: preparing, sending note-on and note-off", P::DoNothingPlayer, sendingGoal, P::PlayLow},
 };
 
 void writeGates(host::HostInstance& player) {
-    for (int32_t offset = 0; offset < 4; ++offset) {
+    for (int32_t offset = 0; offset < gateOffsets; ++offset) {
         player.audio(player_pins::play)[offset] = playSamples[offset];
         player.audio(player_pins::stop)[offset] = stopSamples[offset];
         player.audio(player_pins::kick)[offset] = kickSamples[offset];
@@ -106,6 +113,13 @@ PathPass ProcessPaths::prepare(ProcessPath path) {
         call(playing_->block(), stopOffset);
         call(playing_->block(), kickLowOffset);  // prepares the note
         return PathPass{playing_->block(), {kickLowOffset, 0}, 1};
+    case ProcessPath::Preparing:
+        // KICK stays high, so the kick never arms and no note is sent: the
+        // first pass takes the arming left by the paths before.
+        call(playing_->block(), stopAndKickOffset);
+        call(playing_->block(), kickOffset);
+        forgetSentMidi();
+        return PathPass{playing_->block(), {stopAndKickOffset, kickOffset}, 2};
     case ProcessPath::PreparingAndSending:
         call(playing_->block(), stopOffset);
         return PathPass{playing_->block(), {playLowOffset, kickOffset}, 2};

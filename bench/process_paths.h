@@ -20,22 +20,25 @@ enum class ProcessPath {
     StopHigh,
     PastTheEnd,
     WaitingForKick,
+    Preparing,
     PreparingAndSending,
 };
-constexpr int processPathCount = 10;
+constexpr int processPathCount = 11;
 
 struct PathInfo {
     const char* name;
     ProcessPath limit;      // the do-nothing call it is measured against; itself for those
-    bool realtimeGoal;      // at most twice the do-nothing call
+    double goal;            // the ratio to the do-nothing call it must stay within; 0 for none
     ProcessPath alsoTakes;  // the path its pass takes once besides its own; itself for none
 };
 const PathInfo& infoOf(ProcessPath path);
 
 // One pass through a path: the block's process entry called with each of
 // `offsets` in turn, as the host calls it. Every pass is one call except
-// PreparingAndSending's, which first takes the PlayLow path to arm KICK
-// again: its own figure is the pass less a PlayLow call.
+// two: Preparing's first takes STOP, which drops the note, so that the next
+// call prepares one again (its own figure is the pass less a StopHigh
+// call), and PreparingAndSending's first takes the PlayLow path to arm KICK
+// again (its own figure is the pass less a PlayLow call).
 struct PathPass {
     SEHostBlock* block;
     int32_t offsets[2];

@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Reads the benchmark program's JSON output and prints the scale tables:
+a patch of N players and N recorders per instance and block, loads per
+byte beside their limit, and ten million notes recorded per million. Draws
+the three as one plot image.
+
+    bench_report.py RESULTS.json PLOT.png
+"""
+import json
+import re
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+PATCH = re.compile(r"^patch block: N players and N recorders/N:(\d+)$")
+LOADING = re.compile(r"^loading a note file, (\d+)(KiB|MiB)$")
+RECORDING = "midiIn: recording 10000000 notes/iterations:1"
+MILLION = re.compile(r"^ns per note, million (\d+)$")
+FLAT_UP_TO = 1000
+FLAT_GOAL = 1.3
+UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def medians(path):
+    """Each benchmark's median run by name (the run itself without repetitions)."""
+    with open(path) as results:
+        runs = json.load(results)["benchmarks"]
+    found = {}
+    for run in runs:
+        if run.get("error_occurred"):
+            continue
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        name = run.get("run_name", run["name"])
+        if name not in found or run.get("run_type") == "aggregate":
+            found[name] = run
+    return found
+
+
+def nanoseconds(run):
+    return run["real_time"] * UNITS[run["time_unit"]]
+
+
+def judged(spread, goal):
+    return f"{spread:.2f} (goal <= {goal}: {'met' if spread <= goal else 'MISSED'})"
+
+
+def patch_table(runs):
+    """Rows of N, instances, block time and the time per instance and block
+    less the empty patch's block (the host's own steps)."""
+    blocks = {}
+    for name, run in runs.items():
+        match = PATCH.match(name)
+        if match:
+            blocks[int(match.group(1))] = (int(run["instances"]), nanoseconds(run))
+    empty = blocks.pop(0, (0, 0.0))[1]
+    rows = sorted((n, instances, block, (block - empty) / instances) for n, (instances, block) in blocks.items())
+    if not rows:
+        return rows
+    least = min(row[3] for row in rows if row[0] <= FLAT_UP_TO)
+    print(f"an empty patch's block (the host's own steps, left out below): {empty:.2f} ns\n")
+    print("| N | instances | time per block | per instance and block | against the least up to 1000 |")
+    print("|---:|---:|---:|---:|---:|")
+    for n, instances, block, each in rows:
+        print(f"| {n} | {instances} | {block / 1e3:.2f} us | {each:.2f} ns | {each / least:.2f} |")
+    spread = max(row[3] for row in rows if row[0] <= FLAT_UP_TO) / least
+    print(f"\nspread of the cost per instance from N = 1 to {FLAT_UP_TO}: {judged(spread, FLAT_GOAL)}\n")
+    return rows
+
+
+def load_table(runs):
+    rows = []
+    for name, run in runs.items():
+        match = LOADING.match(name)
+        if not match:
+            continue
+        size = match.group(1) + match.group(2)
+        byte_count = int(match.group(1)) * (1024 if match.group(2) == "KiB" else 1024 * 1024)
+        limit = runs.get("read(2): whole file, " + size)
+        if limit is not None:
+            rows.append((byte_count, size, nanoseconds(run) / byte_count, nanoseconds(limit) / byte_count))
+    rows.sort()
+    if rows:
+        print("| file | loading, per byte | limit (open, read, close), per byte | ratio |")
+        print("|---|---:|---:|---:|")
+        for _, size, loading, limit in rows:
+            print(f"| {size} | {loading * 1e3:.1f} ps | {limit * 1e3:.1f} ps | {loading / limit:.2f} |")
+        print()
+    return rows
+
+
+def recording_table(runs):
+    run = runs.get(RECORDING)
+    if run is None:
+        return []
+    parts = sorted((int(MILLION.match(key).group(1)), value) for key, value in run.items()
+                   if isinstance(key, str) and MILLION.match(key))
+    print("| notes | midiIn per note |")
+    print("|---|---:|")
+    for million, each in parts:
+        print(f"| {million - 1} to {million} million | {each:.2f} ns |")
+    values = [each for _, each in parts]
+    exact = "yes" if run.get("file exact") == 1 else "NO"
+    print(f"\nspread of the cost per note: {max(values) / min(values):.2f}; "
+          f"the note file holds exactly the notes sent: {exact}\n")
+    return parts
+
+
+def plot(patch, loads, recording, image):
+    figure, (left, middle, right) = plt.subplots(1, 3, figsize=(15, 4.5))
+    if patch:
+        left.plot([row[0] for row in patch], [row[3] for row in patch], "o-")
+        left.set_xscale("log")
+        left.set_ylim(bottom=0)
+        left.set_xlabel("N (a patch of N players and N recorders)")
+        left.set_ylabel("ns per instance and block")
+        left.set_title("One block of a patch")
+    if loads:
+        middle.plot([row[0] for row in loads], [row[2] * 1e3 for row in loads], "o-", label="loading")
+        middle.plot([row[0] for row in loads], [row[3] * 1e3 for row in loads], "s--",
+                    label="limit: open, read, close")
+        middle.set_xscale("log", base=2)
+        middle.set_yscale("log")
+        middle.set_xlabel("note file, bytes")
+        middle.set_ylabel("ps per byte")
+        middle.set_title("Loading a note file")
+        middle.legend()
+    if recording:
+        right.plot([million for million, _ in recording], [each for _, each in recording], "o-")
+        right.set_ylim(bottom=0)
+        right.set_xlabel("million notes recorded")
+        right.set_ylabel("ns per note")
+        right.set_title("Recording 10 000 000 notes through midiIn")
+    for axes in (left, middle, right):
+        axes.grid(True, which="both", alpha=0.3)
+    figure.tight_layout()
+    figure.savefig(image, dpi=80)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: bench_report.py RESULTS.json PLOT.png")
+    runs = medians(sys.argv[1])
+    patch = patch_table(runs)
+    loads = load_table(runs)
+    recording = recording_table(runs)
+    plot(patch, loads, recording, sys.argv[2])
+    print(f"(plot: {sys.argv[2]})")
+
+
+if __name__ == "__main__":
+    main()
