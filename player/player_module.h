@@ -52,9 +52,7 @@ private:
     // The two ways to a note sent, each a call of its own (hot_path.h).
     VARGO_NOINLINE void prepareNoteAndTakeKick(float kick) noexcept;
     VARGO_NOINLINE void sendPreparedNote() noexcept;
-    // Answers the prepared note-on.
-    MidiMessageWord prepareNote() noexcept;
-    void sendNote(MidiMessageWord noteOn) noexcept;
+    void prepareNote() noexcept;
     uint32_t loopedPosition(uint32_t position) const noexcept;
 
     // Reads the whole file named by playFilePath into the shared sequence.

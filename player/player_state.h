@@ -27,7 +27,7 @@ struct SharedSequence {
     uint32_t last_take = 0;
     // Index of the next note to prepare.
     uint32_t playPosition = 0;
-    // stepFrom of the player whose sequencer ran last, sign-extended.
+    // stepFrom of the player that prepared the last note, sign-extended.
     int32_t sharedStepFrom = 0;
     MidiMessageWord pendingNoteOn = 0;
     uint8_t noteState = noteIdle;

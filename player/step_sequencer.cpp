@@ -45,7 +45,6 @@ void SE_CALL Module::sequencerProcess(void* module, int32_t offset) noexcept {
     Module& player = *static_cast<Module*>(static_cast<SEModule_base*>(module));
     playing::SharedSequence& shared = playing::shared;
     const float kick = firstSample(player.kickIn, offset);
-    shared.sharedStepFrom = player.stepFrom;
 
     // Each way through ends in the kick's arming of its own, so that the
     // calls that change nothing else run straight through.
@@ -81,27 +80,27 @@ void SE_CALL Module::sequencerProcess(void* module, int32_t offset) noexcept {
 // The rest of a call that finds no note prepared: kept out of the calls
 // that prepare nothing, so that they need no stack frame.
 void Module::prepareNoteAndTakeKick(float kick) noexcept {
-    const MidiMessageWord noteOn = prepareNote();
+    // Only the loop rule reads it, and only in the call that prepares a
+    // note, so it is stored here and not in every call: a call that
+    // prepares nothing then reads none of the instance's settings.
+    playing::shared.sharedStepFrom = stepFrom;
+    prepareNote();
     if (playing::shared.kickArmed && kick > kickThreshold) {
-        sendNote(noteOn);
+        sendPreparedNote();
         return;
     }
     armKick(kick);
 }
 
-void Module::sendPreparedNote() noexcept { sendNote(playing::shared.pendingNoteOn); }
-
-inline MidiMessageWord Module::prepareNote() noexcept {
+inline void Module::prepareNote() noexcept {
     const uint32_t word = noteWord(playing::shared.noteBuffer[playing::shared.playPosition], velocity, channel);
-    const MidiMessageWord noteOn = static_cast<MidiMessageWord>(word + noteOnStatus);
-    playing::shared.pendingNoteOn = noteOn;
+    playing::shared.pendingNoteOn = static_cast<MidiMessageWord>(word + noteOnStatus);
     noteOffRing[ringIndex] = static_cast<MidiMessageWord>(word + noteOffStatus);
     playing::shared.playPosition += 1;
     if (loopIt == 1) {
         playing::shared.playPosition = loopedPosition(playing::shared.playPosition);
     }
     playing::shared.noteState = playing::notePrepared;
-    return noteOn;
 }
 
 // `position` is the one after the note just prepared. Every position this
@@ -125,7 +124,8 @@ inline uint32_t Module::loopedPosition(uint32_t position) const noexcept {
 // the slot the ring moves on to. Without a MIDI Out record the notes count
 // as sent all the same. A slot no note has reached yet holds 0, which is no
 // message.
-inline void Module::sendNote(MidiMessageWord noteOn) noexcept {
+void Module::sendPreparedNote() noexcept {
+    const MidiMessageWord noteOn = playing::shared.pendingNoteOn;
     MidiMessageWord noteOff = 0;
     if (nextNoteOff > 0) {
         // A value above the ring's size uses the whole ring, so ringIndex
