@@ -29,11 +29,10 @@ uint32_t noteWord(int8_t note, int16_t velocity, int16_t channel) noexcept {
     return (asWord(note) + asWord(velocity) * 256u) * 256u + asWord(channel);
 }
 
-// Arming ends every call, during STOP and while PLAY is low too.
+// Arming ends every call, during STOP and while PLAY is low too. Written
+// without a jump: the flag is stored in every call, as it was or set.
 void armKick(float kick) noexcept {
-    if (VARGO_LIKELY(kick < kickThreshold)) {
-        playing::shared.kickArmed = true;
-    }
+    playing::shared.kickArmed = playing::shared.kickArmed | (kick < kickThreshold);
 }
 
 }  // namespace
@@ -61,7 +60,8 @@ void SE_CALL Module::sequencerProcess(void* module, int32_t offset) noexcept {
         return;
     }
     if (shared.noteState == playing::noteIdle) {
-        if (shared.playPosition <= shared.last_take) {
+        // Once per note: the calls in between find the note waiting.
+        if (VARGO_UNLIKELY(shared.playPosition <= shared.last_take)) {
             player.prepareNoteAndTakeKick(kick);
             return;
         }
