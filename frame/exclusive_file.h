@@ -12,3 +12,12 @@
 // Answers 0 and stores the stream in `*stream`, or answers the error code of
 // the failed open and stores null; a file held by another opener fails too.
 int openExclusive(const char* path, const char* mode, std::FILE** stream) noexcept;
+
+#if !defined(_WIN32)
+// The same exclusive open of an existing file for reading and writing, as
+// mode "r+b" opens it, as a plain descriptor: for a reader that takes the
+// whole file in one read and needs neither a stream nor its buffer. Answers
+// 0 and stores the descriptor in `*descriptor`, or answers the error code and
+// stores -1. The holder closes it with close(2).
+int openExclusiveForUpdate(const char* path, int* descriptor) noexcept;
+#endif

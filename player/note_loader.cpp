@@ -14,28 +14,71 @@
 #include <io.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
-// The length of an open plain file, asked of the file in one request where
-// seeking to its end and back takes three; -1 when it cannot tell one.
-long long fileLength(std::FILE* stream) {
+// The note file as the loader holds it: opened for exclusive use in mode
+// "r+b", asked for its length and read whole. On Windows through a stream
+// opened with sharing denied; elsewhere through a plain descriptor, since
+// the file goes into the sequence buffer in one read and a stream would
+// only add its own allocation and bookkeeping.
 #if defined(_WIN32)
-    return _filelengthi64(_fileno(stream));
-#else
-    struct stat status {};
-    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return -1;
+class NoteFile {
+public:
+    bool open(const char* path) {
+        if (openExclusive(path, "r+b", &stream_) != 0) {
+            return false;
+        }
+        // The read goes straight into the sequence buffer.
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+        return true;
     }
-    return static_cast<long long>(status.st_size);
+    // -1 when it cannot tell one.
+    long long length() { return _filelengthi64(_fileno(stream_)); }
+    size_t read(int8_t* buffer, size_t count) { return std::fread(buffer, 1, count, stream_); }
+    void close() { std::fclose(stream_); }
+
+private:
+    std::FILE* stream_ = nullptr;
+};
+#else
+class NoteFile {
+public:
+    bool open(const char* path) { return openExclusiveForUpdate(path, &descriptor_) == 0; }
+    // -1 when it cannot tell one, or the file is no plain file.
+    long long length() {
+        struct stat status {};
+        if (fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+            return -1;
+        }
+        return static_cast<long long>(status.st_size);
+    }
+    // As many of `count` bytes as the file gives before its end or an
+    // error, as fread of an unbuffered stream reads them.
+    size_t read(int8_t* buffer, size_t count) {
+        size_t stored = 0;
+        while (stored < count) {
+            const ssize_t got = ::read(descriptor_, buffer + stored, count - stored);
+            if (got <= 0) {
+                break;
+            }
+            stored += static_cast<size_t>(got);
+        }
+        return stored;
+    }
+    void close() { ::close(descriptor_); }
+
+private:
+    int descriptor_ = -1;
+};
 #endif
-}
 
 // The length of an open file when the sequence buffer for it (one byte more)
 // fits flang's 32 bits.
-bool measureNoteFile(std::FILE* stream, int32_t& length) {
-    const long long end = fileLength(stream);
+bool measureNoteFile(NoteFile& file, int32_t& length) {
+    const long long end = file.length();
     if (end < 0 || end >= INT32_MAX) {
         return false;
     }
@@ -66,16 +109,13 @@ void Module::pinStatusChanged(SEPin*) {
 // leaves the sequence loaded before in force, position included, and writes
 // no loader lines.
 void Module::loadNoteFile() noexcept {
-    std::FILE* stream = nullptr;
-    if (openExclusive(playing::playFilePath, "r+b", &stream) != 0) {
+    NoteFile file;
+    if (!file.open(playing::playFilePath)) {
         return;
     }
-    // The file goes into the sequence buffer in one read straight from the
-    // file, so the stream needs no buffer of its own.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
     int32_t length = 0;
     std::unique_ptr<int8_t[]> buffer;
-    if (measureNoteFile(stream, length)) {
+    if (measureNoteFile(file, length)) {
         // A file of the length in force goes into the buffer in force: no
         // allocation, and memory that the last load has already touched.
         // Loads never overlap a sequencer call, so nothing reads it meanwhile.
@@ -86,11 +126,11 @@ void Module::loadNoteFile() noexcept {
         }
     }
     if (buffer == nullptr) {
-        std::fclose(stream);
+        file.close();
         return;
     }
-    const size_t stored = std::fread(buffer.get(), 1, static_cast<size_t>(length), stream);
-    std::fclose(stream);
+    const size_t stored = file.read(buffer.get(), static_cast<size_t>(length));
+    file.close();
     // Behind the notes the buffer repeats the last one, or holds a single 0
     // when there is none; the sequencer never reads that byte.
     buffer[stored] = stored > 0 ? buffer[stored - 1] : 0;
