@@ -19,10 +19,11 @@ constexpr float kickSamples[gateOffsets] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
 
 constexpr size_t sequenceLength = 8;
 
-// Every path but the sending one does little more than the call itself;
-// the sending one, less the host's answers, prepares and sends two messages.
+// Most calls do little more than the call itself. A note's own work, done
+// once per note, is preparing it (its byte, its message words, the ring
+// slot and the loop rule) and sending it (less the host's answers).
 constexpr double nonSendingGoal = 1.5;
-constexpr double sendingGoal = 3.0;
+constexpr double noteGoal = 3.0;
 
 using P = ProcessPath;
 const PathInfo pathInfos[processPathCount] = {
@@ -35,8 +36,8 @@ const PathInfo pathInfos[processPathCount] = {
     {"sequencerProcess: STOP high", P::DoNothingPlayer, nonSendingGoal, P::StopHigh},
     {"sequencerProcess: past the end", P::DoNothingPlayer, nonSendingGoal, P::PastTheEnd},
     {"sequencerProcess: prepared, waiting for a kick", P::DoNothingPlayer, nonSendingGoal, P::WaitingForKick},
-    {"sequencerProcess: preparing a note", P::DoNothingPlayer, nonSendingGoal, P::StopHigh},
-    {"sequencerProcess: preparing, sending note-on and note-off", P::DoNothingPlayer, sendingGoal, P::PlayLow},
+    {"sequencerProcess: preparing a note", P::DoNothingPlayer, noteGoal, P::StopHigh},
+    {"sequencerProcess: preparing, sending note-on and note-off", P::DoNothingPlayer, noteGoal, P::PlayLow},
 };
 
 void writeGates(host::HostInstance& player) {

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads the benchmark program's JSON output and prints the scale tables:
 a patch of N players and N recorders per instance and block, loads per
-byte beside their limit, and ten million notes recorded per million. Draws
-the three as one plot image.
+byte beside their limit and where a load's time goes step by step, and ten
+million notes recorded per million. Draws the three as one plot image.
 
     bench_report.py RESULTS.json PLOT.png
 """
@@ -92,6 +92,29 @@ def load_table(runs):
     return rows
 
 
+def load_steps_table(runs, size):
+    """The loader's steps beyond the limit, one at a time, for one file size."""
+    steps = [
+        ("open, read, close (the limit)", "read(2): whole file, "),
+        ("+ the exclusive lock (flock)", "read(2) + exclusive lock, "),
+        ("+ the length query (fstat)", "read(2) + lock + length query, "),
+        ("loading a note file", "loading a note file, "),
+    ]
+    found = [(label, runs.get(prefix + size)) for label, prefix in steps]
+    if any(run is None for _, run in found):
+        return
+    limit = nanoseconds(found[0][1])
+    print(f"| {size}: step | time | added | against the limit |")
+    print("|---|---:|---:|---:|")
+    before = None
+    for label, run in found:
+        time = nanoseconds(run)
+        added = "" if before is None else f"{(time - before) / 1e3:+.2f} us"
+        print(f"| {label} | {time / 1e3:.2f} us | {added} | {time / limit:.2f} |")
+        before = time
+    print()
+
+
 def recording_table(runs):
     run = runs.get(RECORDING)
     if run is None:
@@ -146,6 +169,8 @@ def main():
     runs = medians(sys.argv[1])
     patch = patch_table(runs)
     loads = load_table(runs)
+    for size in ("64KiB", "16MiB"):
+        load_steps_table(runs, size)
     recording = recording_table(runs)
     plot(patch, loads, recording, sys.argv[2])
     print(f"(plot: {sys.argv[2]})")
