@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "module_pins.h"
+
 namespace bench {
 namespace {
 
@@ -45,6 +47,15 @@ std::unique_ptr<host::HostInstance> createInstance(const host::ModuleFile& modul
     host::ModuleEntries entries = module.entries();
     entries.makeModule = &makeModuleThrough;
     return std::make_unique<host::HostInstance>(entries, options);
+}
+
+std::unique_ptr<host::HostInstance> recordingInstance(const host::ModuleFile& recorder, const std::string& take) {
+    auto instance = createInstance(recorder, &countingCallback);
+    instance->open();
+    instance->setText(recorder_pins::outFile, take);
+    instance->setAudio(recorder_pins::rec, 1.0f);
+    instance->process(0);
+    return instance;
 }
 
 SEPointerSized SE_CALL countingCallback(SEHostBlock* block, int32_t opcode, int32_t index, int32_t value,

@@ -27,6 +27,10 @@ extern HostCallback testHostCallback;
 std::unique_ptr<host::HostInstance> createInstance(const host::ModuleFile& module, HostCallback through,
                                                    host::InstanceOptions options = {});
 
+// An opened recorder instance of `recorder` that records into the note file
+// `take`: OUTFILE set and REC high, sampled by one block already.
+std::unique_ptr<host::HostInstance> recordingInstance(const host::ModuleFile& recorder, const std::string& take);
+
 // The MIDI messages the test host keeps before a benchmark makes it forget
 // them; it has room for them from the start, so that its record never grows
 // while a benchmark is timed.

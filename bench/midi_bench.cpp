@@ -30,11 +30,7 @@ void recordNotes(benchmark::State& state) {
     host::ScratchFolder folder{"bench"};
     const std::string take = folder.file("take.vargo");
     auto recorder = loadRecorder();
-    auto instance = createInstance(*recorder, &countingCallback);
-    instance->open();
-    instance->setText(recorder_pins::outFile, take);
-    instance->setAudio(recorder_pins::rec, 1.0f);
-    instance->process(0);
+    auto instance = recordingInstance(*recorder, take);
 
     SEHostEvent event{};
     event.type = EventMidi;

@@ -148,11 +148,7 @@ void recordTenMillion(benchmark::State& state) {
         host::ScratchFolder folder{"bench"};
         const std::string take = folder.file("ten-million.vargo");
         auto recorder = loadRecorder();
-        auto instance = createInstance(*recorder, &countingCallback);
-        instance->open();
-        instance->setText(recorder_pins::outFile, take);
-        instance->setAudio(recorder_pins::rec, 1.0f);
-        instance->process(0);
+        auto instance = recordingInstance(*recorder, take);
         SEHostBlock* const block = instance->block();
         SEHostEvent note{};
         note.type = EventMidi;
