@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "path_text.h"
 #include "tool_error.h"
 
 #if defined(_WIN32)
@@ -34,9 +35,9 @@ std::string temporaryPathFor(const std::string& target) {
     const long processId = static_cast<long>(getpid());
 #endif
     const fs::path path(target);
-    const std::string name = "." + path.filename().string() + ".partial-" + std::to_string(processId) + "-" +
+    const std::string name = "." + host::pathText(path.filename()) + ".partial-" + std::to_string(processId) + "-" +
                              std::to_string(counter++);
-    return (path.parent_path() / name).string();
+    return host::pathText(path.parent_path() / name);
 }
 
 void refuseFolder(const std::string& target) {

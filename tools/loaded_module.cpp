@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "guarded_records.h"
+#include "path_text.h"
 #include "pin_facts.h"
 #include "tool_error.h"
 #include "unclosed_instances.h"
@@ -46,7 +47,7 @@ LoadedModule loadModule(const std::string& path) {
     std::string error;
     // An absolute path, so that the loader opens this very file rather than
     // searching its library folders for the name.
-    const std::string absolute = std::filesystem::absolute(path, failure).string();
+    const std::string absolute = host::pathText(std::filesystem::absolute(path, failure));
     const std::string loaded = failure ? path : absolute;
     module.file = host::ModuleFile::load(loaded, false, error);
     if (module.file == nullptr) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "command_line.h"
 #include "commands.h"
 #include "note_names.h"
 #include "program_folder.h"
@@ -148,6 +149,11 @@ void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, int& status)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, std::cerr);
+    if (!commandLine) {
+        return 1;
+    }
+    const ConsoleCodePage consoleCodePage;
     CLI::App app("vargo: the command-line host for module files of this interface. It drives the recorder and\n"
                  "player modules exactly as a host does: record a melody from a MIDI file into a note file,\n"
                  "play a note file into a MIDI file, list a note file, show or check a module file.",
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
     addNotes(app, notes, status);
     addCheck(app, check, seed, status);
     try {
-        app.parse(argc, argv);
+        app.parse(commandLine->argc(), commandLine->argv());
     } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {

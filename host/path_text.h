@@ -1,0 +1,18 @@
+// File names as 8-bit text. The modules, the C library's narrow opens and
+// the Windows "A" functions take a name in the system's 8-bit code page,
+// while std::filesystem::path::string() gives UTF-8 on Windows with some
+// standard libraries: a name outside ASCII would then name another file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+// The path as the C library opens it: in the system's code page on Windows
+// (a character it has no place for becomes "?", which no Windows file name
+// holds, so the open fails instead of finding a look-alike), as it stands
+// elsewhere.
+std::string pathText(const std::filesystem::path& path);
+
+}  // namespace host
