@@ -38,6 +38,10 @@ struct PlayOptions {
     std::optional<int> nextNoteOff;
     double sampleRate = 44100.0;
     int32_t blockLength = 64;
+    // Kicks from a song's drum note-ons instead of an even beat at --bpm.
+    std::string kicksFrom;
+    std::vector<int> kickNotes;       // empty for General MIDI's bass drums
+    std::optional<int> kickChannel;  // 1 to 16
 };
 int runPlay(const PlayOptions& options, std::ostream& out);
 

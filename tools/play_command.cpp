@@ -11,7 +11,7 @@
 #include "commands.h"
 #include "file_bytes.h"
 #include "fixed_text.h"
-#include "kick_schedule.h"
+#include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
 #include "note_names.h"
@@ -23,16 +23,6 @@
 
 namespace vargo {
 namespace {
-
-constexpr uint16_t ticksPerQuarter = 480;
-
-std::string fixed(double value, int decimals) {
-    std::ostringstream text;
-    text.setf(std::ios::fixed);
-    text.precision(decimals);
-    text << value;
-    return text.str();
-}
 
 // The note file as the player will meet it: it opens note files for
 // reading and writing and plays only sequences of two notes or more.
@@ -90,40 +80,6 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
     return checked;
 }
 
-PlayerSettings settingsFor(const PlayOptions& options, size_t noteCount) {
-    if (options.loop && !options.kicks) {
-        throw ToolError("--loop", "a looping sequence never plays out; say how long to play with --kicks");
-    }
-    PlayerSettings settings;
-    settings.noteFile = options.noteFile;
-    settings.sampleRate = options.sampleRate;
-    settings.blockLength = options.blockLength;
-    settings.beatsPerMinute = options.beatsPerMinute;
-    settings.kicks = options.kicks;
-    settings.maxKicks = static_cast<int64_t>(noteCount) + 1;
-    const KickSchedule schedule(settings.sampleRate, settings.beatsPerMinute, settings.blockLength, 0);
-    if (!schedule.kicksAreSeparate()) {
-        throw ToolError("--bpm", fixed(options.beatsPerMinute, 1) + " beats per minute at " +
-                                     fixed(options.sampleRate, 0) + " Hz leave less than two blocks of " +
-                                     std::to_string(options.blockLength) +
-                                     " samples between kicks, so the player would not see each one");
-    }
-    const int64_t kicks = settings.kicks ? *settings.kicks : settings.maxKicks;
-    const double lastSample = static_cast<double>(kicks + 1) * schedule.samplesPerBeat() + options.blockLength;
-    if (lastSample >= static_cast<double>(std::numeric_limits<int32_t>::max()) ||
-        static_cast<double>(kicks + 1) * ticksPerQuarter > static_cast<double>(smf::maxDeltaTicks)) {
-        throw ToolError(settings.kicks ? "--kicks" : options.noteFile,
-                        "playing " + std::to_string(kicks) +
-                            " kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count");
-    }
-    return settings;
-}
-
-uint64_t tickAt(int32_t sample, const PlayOptions& options) {
-    const double beats = static_cast<double>(sample) * options.beatsPerMinute / (60.0 * options.sampleRate);
-    return static_cast<uint64_t>(std::llround(beats * ticksPerQuarter));
-}
-
 struct Listing {
     TextTable table{{"time (s)", "tick", "kind", "channel", "name", "note", "velocity"}};
     smf::TrackToWrite track;
@@ -131,15 +87,13 @@ struct Listing {
     size_t stillSounding = 0;
 };
 
-Listing listMessages(const PlayerRun& run, const PlayOptions& options) {
+Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRate) {
     Listing listing;
-    listing.track.ticksPerQuarter = ticksPerQuarter;
-    listing.track.microsecondsPerQuarter = static_cast<uint32_t>(std::llround(60e6 / options.beatsPerMinute));
-    listing.track.endTick = tickAt(run.endTime, options);
+    listing.track.endTick = plan.tickAt(run.endTime);
     std::map<int, int> sounding;  // by channel * 128 + note
     for (const PlayedMessage& played : run.messages) {
-        const std::string time = fixed(played.time / options.sampleRate, 3);
-        const uint64_t tick = tickAt(played.time, options);
+        const std::string time = fixedPoint(played.time / sampleRate, 3);
+        const uint64_t tick = plan.tickAt(played.time);
         const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
         if (!message) {
             char word[16];
@@ -167,34 +121,82 @@ Listing listMessages(const PlayerRun& run, const PlayOptions& options) {
     return listing;
 }
 
+// The player's track: in a file of its own at the even beat's tempo, or
+// added to the song the kicks came from, whose tracks hold the tempo map.
+std::string midiFileBytes(const KickPlan& plan, const PlayOptions& options, smf::TrackToWrite track,
+                          const std::string& playerName) {
+    try {
+        if (!plan.song) {
+            track.ticksPerQuarter = plan.ticksPerQuarter;
+            track.microsecondsPerQuarter = static_cast<uint32_t>(std::llround(60e6 / options.beatsPerMinute));
+            return smf::writeSong(track);
+        }
+        track.microsecondsPerQuarter = std::nullopt;
+        track.name = playerName;
+        return smf::writeSongWithTrack(*plan.song, track);
+    } catch (const std::length_error& tooLong) {
+        throw ToolError(options.output, tooLong.what());
+    }
+}
+
+std::string resolution(const KickPlan& plan) {
+    if (plan.ticksPerQuarter != 0) {
+        return std::to_string(plan.ticksPerQuarter) + " ticks per quarter note";
+    }
+    const smf::TimeDivision& division = plan.song->division;
+    return std::to_string(division.ticksPerFrame) + " ticks per frame of " +
+           (division.framesPerSecond == 29 ? std::string("29.97") : std::to_string(division.framesPerSecond)) +
+           " frames per second";
+}
+
+std::string plural(int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 int runPlay(const PlayOptions& options, std::ostream& out) {
     const size_t noteCount = checkNoteFile(options.noteFile);
-    PlayerSettings settings = settingsFor(options, noteCount);
+    const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
     const LoadedModule player = loadModule(options.player);
+    PlayerSettings settings;
+    settings.noteFile = options.noteFile;
+    settings.sampleRate = options.sampleRate;
+    settings.blockLength = options.blockLength;
+    settings.kicks = plan.schedule;
+    settings.endSample = plan.endSample;
+    settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
 
     const PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
-    const Listing listing = listMessages(run, options);
-    try {
-        replaceFile(options.output, smf::writeSong(listing.track));
-    } catch (const std::length_error& tooLong) {
-        throw ToolError(options.output, tooLong.what());
-    }
+    const Listing listing = listMessages(run, plan, options.sampleRate);
+    const std::string playerName = nameInSentence(player.properties.name);
+    replaceFile(options.output, midiFileBytes(plan, options, listing.track, playerName));
 
-    out << options.noteFile << ": " << noteCount << " notes played by " << nameInSentence(player.properties.name)
-        << " at " << fixed(options.beatsPerMinute, 1) << " bpm, " << fixed(options.sampleRate, 0)
-        << " Hz, blocks of " << options.blockLength << " samples\n";
+    out << options.noteFile << ": " << noteCount << " notes played by " << playerName << plan.description
+        << ", " << fixedPoint(options.sampleRate, 0) << " Hz, blocks of " << options.blockLength << " samples\n";
     listing.table.print(out, "  ");
-    out << options.output << ": " << listing.track.messages.size() << " messages from " << run.kicksSent
-        << " kicks, " << ticksPerQuarter << " ticks per quarter note"
-        << (options.kicks ? "" : "; the sequence played out") << '\n';
-    if (listing.leftOut > 0) {
-        out << listing.leftOut
+    out << options.output << ": ";
+    if (plan.song) {
+        out << plural(plan.song->trackCount, " track", " tracks") << " of " << options.kicksFrom
+            << " and one more of ";
+    }
+    out << listing.track.messages.size() << " messages from " << plural(run.kicksSent, " kick", " kicks") << ", "
+        << resolution(plan)
+        << (plan.endsWhenSilent ? "; the sequence played out" : "") << '\n';
+    if (plan.schedule.mergedKicks() > 0) {
+        out << plural(plan.schedule.mergedKicks(), " kick", " kicks")
+            << " merged into the kick before: within two blocks of it, the player cannot see a new kick "
+               "(KICK must be low at a block start in between)\n";
+    }
+    if (plan.song && run.silentKicks > 0) {
+        out << plural(run.silentKicks, " kick", " kicks")
+            << " found the sequence played out and sent nothing (--loop repeats it)\n";
+    }
+    if (listing.leftOut > 0) {        out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
                "file\n";
     }

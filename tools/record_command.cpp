@@ -8,6 +8,7 @@
 #include "fixed_text.h"
 #include "loaded_module.h"
 #include "recorder_run.h"
+#include "song_file.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
 #include "tool_error.h"
@@ -47,16 +48,6 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, bool zeroV
         }
     }
     return feed;
-}
-
-smf::Song readSongFile(const std::string& path) {
-    const std::string bytes = readWholeFile(path);
-    smf::Song song;
-    std::string error;
-    if (!smf::readSong(bytes, song, error)) {
-        throw ToolError(path, error);
-    }
-    return song;
 }
 
 std::string existingNotes(const std::string& path) {

@@ -116,4 +116,63 @@ TEST_F(CommandTest, TheExampleNoteFileIsTheRecordingOfTheExampleMelody) {
     EXPECT_EQ(notes, noteOns) << "the recorder keeps the note-ons mido reads, in their order";
 }
 
+// A song with a General MIDI drum track that nobody here wrote, shipped by
+// a Debian package: five tracks at 192 ticks per quarter note, ten minutes
+// long, with 1802 bass drum note-ons on channel 10.
+const char* const realBeat = "/usr/share/planetblupi/music/music004.mid";
+
+TEST_F(CommandTest, AMelodySteppedByARealDrumTrackSoundsOneNoteOnPerKickAtTheKicksTime) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
+    REQUIRE_OR_SKIP(pythonHasMido(), "python3-mido");
+    const tool_tests::ProgramRun played =
+        runVargo({"play", sourceFolder + "/examples/melody.vargo", "--kicks-from", realBeat, "--loop",
+                  "--next-noteoff", "2", "-o", "out.mid", "--player", playerPath()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.out.find("merged"), std::string::npos) << "no two kicks of this song lie within two blocks";
+
+    const tool_tests::ProgramRun read = runProgram(
+        python, {sourceFolder + "/tests/tools/kicks_and_notes.py", realBeat, folder.file("out.mid"), "35,36", "10"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::vector<std::pair<uint64_t, double>> kicks;
+    std::vector<uint64_t> noteOnTicks;
+    std::istringstream lines(read.out);
+    bool unchanged = false;
+    for (std::string word; lines >> word;) {
+        if (word == "kick") {
+            kicks.emplace_back();
+            lines >> kicks.back().first >> kicks.back().second;
+        } else if (word == "played") {
+            noteOnTicks.emplace_back();
+            lines >> noteOnTicks.back();
+        } else {
+            unchanged = word == "unchanged";
+        }
+    }
+    EXPECT_TRUE(unchanged) << "mido reads the song's own tracks back unchanged";
+    ASSERT_EQ(kicks.size(), 1802u);
+    ASSERT_EQ(noteOnTicks.size(), kicks.size()) << "one note-on per kick";
+
+    // The listing's times, in seconds, are those of the blocks the player
+    // sent its notes in: the first block start at or after each kick.
+    std::vector<double> listedSeconds;
+    std::istringstream listing(played.out);
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream row(line);
+        double seconds = 0.0;
+        uint64_t tick = 0;
+        std::string kind;
+        if (row >> seconds >> tick >> kind && kind == "note-on") {
+            listedSeconds.push_back(seconds);
+        }
+    }
+    ASSERT_EQ(listedSeconds.size(), kicks.size()) << played.out.substr(0, 2000);
+    const double block = 64.0 / 44100.0;
+    for (size_t i = 0; i < kicks.size(); ++i) {
+        EXPECT_LE(kicks[i].first, noteOnTicks[i]) << "kick " << i;
+        EXPECT_LE(noteOnTicks[i], kicks[i].first + 1) << "kick " << i << ": a block is shorter than a tick";
+        EXPECT_GE(listedSeconds[i], kicks[i].second - 0.0005) << "kick " << i;
+        EXPECT_LE(listedSeconds[i], kicks[i].second + block + 0.0005) << "kick " << i;
+    }
+}
+
 }  // namespace
