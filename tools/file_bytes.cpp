@@ -40,11 +40,12 @@ std::string temporaryPathFor(const std::string& target) {
     return host::pathText(path.parent_path() / name);
 }
 
-void refuseFolder(const std::string& target) {
+const std::string& notAFolder(const std::string& target) {
     std::error_code ignored;
     if (fs::is_directory(target, ignored)) {
         throw ToolError(target, "cannot write: it is a folder");
     }
+    return target;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes, const std::string& target) {
@@ -100,17 +101,18 @@ std::string readWholeFile(const std::string& path) {
 }
 
 void replaceFile(const std::string& path, const std::string& bytes) {
-    refuseFolder(path);
-    const std::string temporary = temporaryPathFor(path);
-    writeBytes(temporary, bytes, path);
-    renameOver(temporary, path);
+    PendingOutput pending(path, bytes);
+    pending.commit();
 }
 
-PendingOutput::PendingOutput(const std::string& target, const std::string& initialContent)
-    : target_(target), temporaryPath_(temporaryPathFor(target)) {
-    refuseFolder(target);
-    writeBytes(temporaryPath_, initialContent, target);
+PendingOutput::PendingOutput(const std::string& target)
+    : target_(target), held_(notAFolder(target)), temporaryPath_(temporaryPathFor(target)) {}
+
+PendingOutput::PendingOutput(const std::string& target, const std::string& initialContent) : PendingOutput(target) {
+    write(initialContent);
 }
+
+void PendingOutput::write(const std::string& bytes) { writeBytes(temporaryPath_, bytes, target_); }
 
 PendingOutput::~PendingOutput() {
     if (!committed_) {
@@ -121,7 +123,25 @@ PendingOutput::~PendingOutput() {
 
 void PendingOutput::commit() {
     committed_ = true;
+#if defined(_WIN32)
+    // Windows refuses to rename over a file that is open without delete
+    // sharing, ours included, and so refuses it for a recorder's hold too:
+    // the hold is let go just before the rename, which a recorder that took
+    // the file in between still makes fail.
+    held_.release();
+    try {
+        renameOver(temporaryPath_, target_);
+    } catch (const ToolError&) {
+        const int error = tryHolding(target_);
+        if (error != 0 && isHeldByAnother(error, target_)) {
+            throw ToolError(target_, heldByAnotherReason);
+        }
+        throw;
+    }
+#else
     renameOver(temporaryPath_, target_);
+    held_.release();
+#endif
 }
 
 }  // namespace vargo

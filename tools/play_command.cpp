@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "commands.h"
+#include "distinct_files.h"
 #include "file_bytes.h"
 #include "fixed_text.h"
+#include "held_file.h"
 #include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
@@ -24,18 +26,28 @@
 namespace vargo {
 namespace {
 
+// Throws ToolError when a recorder (or any other opener) holds the note
+// file, which the player then cannot load.
+void refuseHeldNoteFile(const std::string& path, int error) {
+    if (error != 0 && isHeldByAnother(error, path)) {
+        throw ToolError(path, std::string(heldByAnotherReason) + "; the player cannot load it until it lets go");
+    }
+}
+
 // The note file as the player will meet it: it opens note files for
-// reading and writing and plays only sequences of two notes or more.
+// reading and writing, for its own use, and plays only sequences of two
+// notes or more.
 size_t checkNoteFile(const std::string& path) {
     const size_t notes = readWholeFile(path).size();
     if (path.size() >= fixedTextSize) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
                                   std::to_string(fixedTextSize - 1) + " bytes");
     }
-    errno = 0;
-    if (!std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)) {
+    const int error = tryHolding(path);
+    refuseHeldNoteFile(path, error);
+    if (error != 0) {
         throw ToolError(path, "the player opens note files for reading and writing, and this one cannot be: " +
-                                  std::generic_category().message(errno));
+                                  std::generic_category().message(error));
     }
     if (notes < 2) {
         throw ToolError(path, "holds " + std::to_string(notes) + (notes == 1 ? " note" : " notes") +
@@ -156,6 +168,11 @@ std::string plural(int64_t count, const char* one, const char* many) {
 }  // namespace
 
 int runPlay(const PlayOptions& options, std::ostream& out) {
+    std::vector<NamedFile> inputs = {{"the note file", options.noteFile}, {"the player module", options.player}};
+    if (!options.kicksFrom.empty()) {
+        inputs.push_back({"the song", options.kicksFrom});
+    }
+    refuseOutputsThatAreInputs(inputs, {{"the MIDI file", options.output}});
     const size_t noteCount = checkNoteFile(options.noteFile);
     const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
     const LoadedModule player = loadModule(options.player);
@@ -167,14 +184,17 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     settings.endSample = plan.endSample;
     settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
+    PendingOutput midiFile(options.output);
 
     const PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
+        refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
-    replaceFile(options.output, midiFileBytes(plan, options, listing.track, playerName));
+    midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
+    midiFile.commit();
 
     out << options.noteFile << ": " << noteCount << " notes played by " << playerName << plan.description
         << ", " << fixedPoint(options.sampleRate, 0) << " Hz, blocks of " << options.blockLength << " samples\n";
