@@ -42,11 +42,13 @@ struct PlayOptions {
     std::string kicksFrom;
     std::vector<int> kickNotes;       // empty for General MIDI's bass drums
     std::optional<int> kickChannel;  // 1 to 16
+    std::string picture;             // a piano roll to draw, when given
 };
 int runPlay(const PlayOptions& options, std::ostream& out);
 
 struct NotesOptions {
     std::string noteFile;
+    std::string picture;  // a piano roll to draw, when given
 };
 int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err);
 

@@ -91,7 +91,12 @@ std::string readWholeFile(const std::string& path) {
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw ToolError(path, "cannot read: " + systemReason());
+        const std::string reason = systemReason();
+        // Some systems refuse even to read a file that a recorder holds.
+        if (isHeldByAnother(tryHolding(path), path)) {
+            throw ToolError(path, heldByAnotherReason);
+        }
+        throw ToolError(path, "cannot read: " + reason);
     }
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) {

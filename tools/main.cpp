@@ -116,6 +116,9 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
                          "The next noteoff pin: each kick also ends the note sent N - 1 kicks earlier; 0 sends "
                          "no note-offs")
             ->type_name("N");
+    play->add_option("--picture", options.picture,
+                     "Draw a piano roll of what the player sent into this SVG file, with the kicks and the loop")
+        ->type_name("ROLL.svg");
     play->add_option("--sample-rate", options.sampleRate, "Samples per second")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -142,6 +145,8 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
 void addNotes(CLI::App& app, NotesOptions& options, int& status) {
     CLI::App* notes = app.add_subcommand("notes", "List the notes of a note file by number and name.");
     notes->add_option("notes", options.noteFile, "Note file")->required()->type_name("NOTES.vargo");
+    notes->add_option("--picture", options.picture, "Draw the notes by index as a piano roll into this SVG file")
+        ->type_name("NOTES.svg");
     notes->footer(std::string("Names are in ") + octaveConvention +
                   ". Bytes of 128 or more are no note numbers and are warned about.");
     notes->callback([&options, &status] { status = runNotes(options, std::cout, std::cerr); });

@@ -1,10 +1,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <map>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,6 +15,8 @@
 #include "midi_message.h"
 #include "note_names.h"
 #include "pin_facts.h"
+#include "piano_roll.h"
+#include "played_listing.h"
 #include "player_run.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
@@ -38,13 +37,14 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
+    // First, as a held file cannot even be read on some systems.
+    const int error = tryHolding(path);
+    refuseHeldNoteFile(path, error);
     const size_t notes = readWholeFile(path).size();
     if (path.size() >= fixedTextSize) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
                                   std::to_string(fixedTextSize - 1) + " bytes");
     }
-    const int error = tryHolding(path);
-    refuseHeldNoteFile(path, error);
     if (error != 0) {
         throw ToolError(path, "the player opens note files for reading and writing, and this one cannot be: " +
                                   std::generic_category().message(error));
@@ -92,47 +92,6 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
     return checked;
 }
 
-struct Listing {
-    TextTable table{{"time (s)", "tick", "kind", "channel", "name", "note", "velocity"}};
-    smf::TrackToWrite track;
-    size_t leftOut = 0;
-    size_t stillSounding = 0;
-};
-
-Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRate) {
-    Listing listing;
-    listing.track.endTick = plan.tickAt(run.endTime);
-    std::map<int, int> sounding;  // by channel * 128 + note
-    for (const PlayedMessage& played : run.messages) {
-        const std::string time = fixedPoint(played.time / sampleRate, 3);
-        const uint64_t tick = plan.tickAt(played.time);
-        const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
-        if (!message) {
-            char word[16];
-            std::snprintf(word, sizeof word, "0x%08x", static_cast<unsigned>(played.word));
-            listing.table.addRow({time, std::to_string(tick), std::string("not MIDI: ") + word, "-", "-", "-", "-"});
-            ++listing.leftOut;
-            continue;
-        }
-        const bool isNote = message->isNoteOn() || message->isNoteOff();
-        listing.table.addRow({time, std::to_string(tick), channelMessageKindName(message->kind()),
-                              std::to_string(message->channel() + 1), isNote ? noteName(message->data1) : "-",
-                              isNote ? std::to_string(message->data1) : "-",
-                              isNote ? std::to_string(message->data2) : "-"});
-        listing.track.messages.push_back(smf::TimedMessage{tick, *message});
-        const int key = message->channel() * 128 + message->data1;
-        if (message->isNoteOn() && message->data2 > 0) {
-            ++sounding[key];
-        } else if (isNote && sounding[key] > 0) {
-            --sounding[key];
-        }
-    }
-    for (const auto& entry : sounding) {
-        listing.stillSounding += static_cast<size_t>(entry.second);
-    }
-    return listing;
-}
-
 // The player's track: in a file of its own at the even beat's tempo, or
 // added to the song the kicks came from, whose tracks hold the tempo map.
 std::string midiFileBytes(const KickPlan& plan, const PlayOptions& options, smf::TrackToWrite track,
@@ -165,6 +124,30 @@ std::string plural(int64_t count, const char* one, const char* many) {
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
+// A step pin's value as the run used it: given, or the pin's default.
+std::string stepValue(const LoadedModule& player, const char* pin, const std::optional<int>& given) {
+    return given ? std::to_string(*given) : player.pinNamed(pin).defaultValue;
+}
+
+PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& plan, const PlayOptions& options,
+                 const LoadedModule& player, const std::string& playerName) {
+    PianoRoll roll;
+    roll.title = options.noteFile + " played by " + playerName + plan.description;
+    const std::string steps = "step_from " + stepValue(player, player_pins::stepFrom, options.stepFrom) +
+                              ", step_to " + stepValue(player, player_pins::stepTo, options.stepTo);
+    roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
+                                      : "loop off (loopit 0): the sequence plays once; " + steps);
+    roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
+                         plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
+                         ", next noteoff " + stepValue(player, player_pins::nextNoteOff, options.nextNoteOff));
+    roll.length = run.endTime / options.sampleRate;
+    roll.bars = listing.bars;
+    for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
+        roll.kicks.push_back(static_cast<double>(plan.schedule.pulseBlockStart(kick)) / options.sampleRate);
+    }
+    return roll;
+}
+
 }  // namespace
 
 int runPlay(const PlayOptions& options, std::ostream& out) {
@@ -172,7 +155,11 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     if (!options.kicksFrom.empty()) {
         inputs.push_back({"the song", options.kicksFrom});
     }
-    refuseOutputsThatAreInputs(inputs, {{"the MIDI file", options.output}});
+    std::vector<NamedFile> outputs = {{"the MIDI file", options.output}};
+    if (!options.picture.empty()) {
+        outputs.push_back({"the picture", options.picture});
+    }
+    refuseOutputsThatAreInputs(inputs, outputs);
     const size_t noteCount = checkNoteFile(options.noteFile);
     const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
     const LoadedModule player = loadModule(options.player);
@@ -185,6 +172,10 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
     PendingOutput midiFile(options.output);
+    std::optional<PendingOutput> picture;
+    if (!options.picture.empty()) {
+        picture.emplace(options.picture);
+    }
 
     const PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
@@ -194,6 +185,10 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
+    if (picture) {
+        picture->write(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName)));
+        picture->commit();
+    }
     midiFile.commit();
 
     out << options.noteFile << ": " << noteCount << " notes played by " << playerName << plan.description
@@ -215,6 +210,10 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     if (plan.song && run.silentKicks > 0) {
         out << plural(run.silentKicks, " kick", " kicks")
             << " found the sequence played out and sent nothing (--loop repeats it)\n";
+    }
+    if (picture) {
+        out << options.picture << ": a piano roll of " << plural(static_cast<int64_t>(listing.bars.size()), " note", " notes")
+            << " and " << plural(run.kicksSent, " kick", " kicks") << '\n';
     }
     if (listing.leftOut > 0) {        out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
