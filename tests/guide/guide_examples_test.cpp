@@ -87,7 +87,7 @@ TEST(Guide, TheLoopTableShowsThePositionsThePlayerPlays) {
 TEST(Guide, ShowsEveryCommandAMusicianUses) {
     const std::vector<GuideExample> examples = guideExamples();
     for (const std::string command : {"vargo notes ", "vargo record ", "vargo play ", "--next-noteoff",
-                                      "--loop", "--step-from", "--step-to"}) {
+                                      "--loop", "--step-from", "--step-to", "--kicks-from"}) {
         EXPECT_TRUE(std::any_of(examples.begin(), examples.end(),
                                 [&](const GuideExample& example) {
                                     return example.command.find(command) != std::string::npos;
