@@ -33,7 +33,8 @@ std::string argument(std::string word) {
 }
 
 TEST(Guide, EveryExampleShowsWhatVargoPrints) {
-    const std::vector<GuideExample> examples = guideExamples();
+    const std::string guide = testing_support::readFileBytes((copies() / "guide.md").string());
+    const std::vector<GuideExample> examples = guide_tests::examplesIn(guide);
     ASSERT_FALSE(examples.empty());
     testing_support::ScratchFolder folder;
     fs::create_directory("examples");
@@ -49,6 +50,16 @@ TEST(Guide, EveryExampleShowsWhatVargoPrints) {
         const tool_tests::ProgramRun run = tool_tests::runVargo(arguments);
         EXPECT_EQ(guide_tests::withForwardSlashes(run.out + run.err), guide_tests::withForwardSlashes(example.shown))
             << where;
+        // A picture an example draws is shown in the guide as it draws it.
+        const auto picture = std::find(arguments.begin(), arguments.end(), "--picture");
+        if (picture != arguments.end() && picture + 1 != arguments.end()) {
+            const std::string name = *(picture + 1);
+            EXPECT_NE(guide.find("(images/" + name + ")"), std::string::npos) << where << ": the guide does not show it";
+            EXPECT_EQ(guide_tests::withForwardSlashes(testing_support::readFileBytes(name)),
+                      guide_tests::withForwardSlashes(
+                          testing_support::readFileBytes((copies() / "images" / name).string())))
+                << where << ": docs/images/" << name << " is not what the command draws now; draw it anew";
+        }
     }
 }
 
@@ -87,7 +98,7 @@ TEST(Guide, TheLoopTableShowsThePositionsThePlayerPlays) {
 TEST(Guide, ShowsEveryCommandAMusicianUses) {
     const std::vector<GuideExample> examples = guideExamples();
     for (const std::string command : {"vargo notes ", "vargo record ", "vargo play ", "--next-noteoff",
-                                      "--loop", "--step-from", "--step-to", "--kicks-from"}) {
+                                      "--loop", "--step-from", "--step-to", "--kicks-from", "--picture"}) {
         EXPECT_TRUE(std::any_of(examples.begin(), examples.end(),
                                 [&](const GuideExample& example) {
                                     return example.command.find(command) != std::string::npos;
