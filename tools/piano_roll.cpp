@@ -105,7 +105,8 @@ std::string pianoRollSvg(const PianoRoll& roll) {
     const double rollWidth = length * pixelsPerUnit;
     const double rollBottom = top + rows * rowHeight;
     // Wide enough for the title too, at about 0.62 of its font size a letter.
-    const double width = std::max(left + rollWidth + right, left + 0.62 * 14.0 * static_cast<double>(roll.title.size()) + right);
+    const double titleWidth = 0.62 * 14.0 * static_cast<double>(roll.title.size());
+    const double width = left + std::max(rollWidth, titleWidth) + right;
     const double height = rollBottom + axisRoom;
     const auto x = [&](double value) { return left + value * pixelsPerUnit; };
     const auto rowTop = [&](int note) { return top + (highest - note) * rowHeight; };

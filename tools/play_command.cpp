@@ -124,8 +124,8 @@ std::string plural(int64_t count, const char* one, const char* many) {
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
-// A step pin's value as the run used it: given, or the pin's default.
-std::string stepValue(const LoadedModule& player, const char* pin, const std::optional<int>& given) {
+// A pin's value as the run used it: given, or the pin's default.
+std::string pinValueUsed(const LoadedModule& player, const char* pin, const std::optional<int>& given) {
     return given ? std::to_string(*given) : player.pinNamed(pin).defaultValue;
 }
 
@@ -133,13 +133,13 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
                  const LoadedModule& player, const std::string& playerName) {
     PianoRoll roll;
     roll.title = options.noteFile + " played by " + playerName + plan.description;
-    const std::string steps = "step_from " + stepValue(player, player_pins::stepFrom, options.stepFrom) +
-                              ", step_to " + stepValue(player, player_pins::stepTo, options.stepTo);
+    const std::string steps = "step_from " + pinValueUsed(player, player_pins::stepFrom, options.stepFrom) +
+                              ", step_to " + pinValueUsed(player, player_pins::stepTo, options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
                                       : "loop off (loopit 0): the sequence plays once; " + steps);
     roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
                          plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
-                         ", next noteoff " + stepValue(player, player_pins::nextNoteOff, options.nextNoteOff));
+                         ", next noteoff " + pinValueUsed(player, player_pins::nextNoteOff, options.nextNoteOff));
     roll.length = run.endTime / options.sampleRate;
     roll.bars = listing.bars;
     for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
@@ -200,8 +200,7 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
             << " and one more of ";
     }
     out << listing.track.messages.size() << " messages from " << plural(run.kicksSent, " kick", " kicks") << ", "
-        << resolution(plan)
-        << (plan.endsWhenSilent ? "; the sequence played out" : "") << '\n';
+        << resolution(plan) << (plan.endsWhenSilent ? "; the sequence played out" : "") << '\n';
     if (plan.schedule.mergedKicks() > 0) {
         out << plural(plan.schedule.mergedKicks(), " kick", " kicks")
             << " merged into the kick before: within two blocks of it, the player cannot see a new kick "
@@ -212,10 +211,12 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
             << " found the sequence played out and sent nothing (--loop repeats it)\n";
     }
     if (picture) {
-        out << options.picture << ": a piano roll of " << plural(static_cast<int64_t>(listing.bars.size()), " note", " notes")
-            << " and " << plural(run.kicksSent, " kick", " kicks") << '\n';
+        out << options.picture << ": a piano roll of "
+            << plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
+            << plural(run.kicksSent, " kick", " kicks") << '\n';
     }
-    if (listing.leftOut > 0) {        out << listing.leftOut
+    if (listing.leftOut > 0) {
+        out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
                "file\n";
     }

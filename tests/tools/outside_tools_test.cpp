@@ -262,7 +262,8 @@ TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
                   "--step-to", "2"});
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.out.find("roll.svg: a piano roll of 5 notes and 5 kicks"), std::string::npos) << played.out;
-    const tool_tests::ProgramRun rendered = runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")});
+    const tool_tests::ProgramRun rendered =
+        runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")});
     ASSERT_EQ(rendered.status, 0) << rendered.err;
 
     const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));

@@ -102,7 +102,8 @@ TEST_F(TakeSafetyTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsWrit
          "song-link.mid: is the same file as the song song.mid"},
         {{"play", "take.vargo", "-o", "out.mid", "--picture", "take-link.vargo", "--player", player},
          "take-link.vargo: is the same file as the note file take.vargo"},
-        {{"notes", "take.vargo", "--picture", "take.vargo"}, "take.vargo: is the same file as the note file take.vargo"},
+        {{"notes", "take.vargo", "--picture", "take.vargo"},
+         "take.vargo: is the same file as the note file take.vargo"},
     };
 #if !defined(_WIN32)
     std::filesystem::create_symlink("take.vargo", folder.file("take-symlink.vargo"));
