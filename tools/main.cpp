@@ -36,7 +36,8 @@ const char* const playFooter =
     "(10, the drum channel), at the song's own times, for the length of the song or --kicks. A note-on\n"
     "of velocity 0 ends a note and is no kick. The player sees a kick only when KICK was low at the\n"
     "block start before it, so a kick within two blocks of the one before is merged into it. The MIDI\n"
-    "file holds the song's own tracks unchanged and one more with what the player sent.";
+    "file holds the song's own tracks unchanged and one more with what the player sent.\n"
+    "No output is written over an input, nor over a file that another program (a recorder?) holds.";
 
 void addInfo(CLI::App& app, InfoOptions& options, int& status) {
     CLI::App* info = app.add_subcommand(
