@@ -49,7 +49,7 @@ TEST(Guide, EveryExampleShowsWhatVargoPrints) {
         std::transform(example.words.begin() + 1, example.words.end(), std::back_inserter(arguments), argument);
         const tool_tests::ProgramRun run = tool_tests::runVargo(arguments);
         EXPECT_EQ(guide_tests::withForwardSlashes(run.out + run.err), guide_tests::withForwardSlashes(example.shown))
-            << where;
+            << where << "\n(scripts/refresh-guide writes what the examples print now into the guide)";
         // A picture an example draws is shown in the guide as it draws it.
         const auto picture = std::find(arguments.begin(), arguments.end(), "--picture");
         if (picture != arguments.end() && picture + 1 != arguments.end()) {
@@ -58,7 +58,8 @@ TEST(Guide, EveryExampleShowsWhatVargoPrints) {
             EXPECT_EQ(guide_tests::withForwardSlashes(testing_support::readFileBytes(name)),
                       guide_tests::withForwardSlashes(
                           testing_support::readFileBytes((copies() / "images" / name).string())))
-                << where << ": docs/images/" << name << " is not what the command draws now; draw it anew";
+                << where << ": docs/images/" << name
+                << " is not what the command draws now (scripts/refresh-guide draws it anew)";
         }
     }
 }
