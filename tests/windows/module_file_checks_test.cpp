@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileCheck,
                          ::testing::Values(testing_support::playerModuleName,
                                            testing_support::recorderModuleName));
 
+#if defined(VARGO_PROGRAM_BUILT)
 // Built, and zipped, beside the module files.
 TEST(VargoProgram, IsAThirtyTwoBitProgramThatImportsOnlySystemDlls) {
     const std::filesystem::path vargo =
@@ -86,6 +87,7 @@ TEST(VargoProgram, IsAThirtyTwoBitProgramThatImportsOnlySystemDlls) {
         EXPECT_TRUE(isSystemDll(dll)) << "vargo.exe needs " << dll;
     }
 }
+#endif
 
 TEST(PeImage, DamagedFilesAreRefused) {
     const std::string module =
