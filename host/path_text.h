@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -14,5 +15,11 @@ namespace host {
 // holds, so the open fails instead of finding a look-alike), as it stands
 // elsewhere.
 std::string pathText(const std::filesystem::path& path);
+
+#if defined(_WIN32)
+// `text` in the system's code page, or nothing when one of its characters
+// has no exact place there (no best-fit look-alikes).
+std::optional<std::string> codePageText(const std::wstring& text);
+#endif
 
 }  // namespace host

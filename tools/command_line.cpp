@@ -5,6 +5,8 @@
 #include <shellapi.h>
 #endif
 
+#include "path_text.h"
+
 namespace vargo {
 
 CommandLine::CommandLine(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
@@ -16,30 +18,6 @@ CommandLine::CommandLine(std::vector<std::string> arguments) : arguments_(std::m
 #if defined(_WIN32)
 
 namespace {
-
-// The argument in the system's 8-bit code page, or nothing when one of its
-// characters has no exact place there.
-std::optional<std::string> codePageText(const std::wstring& wide) {
-    if (wide.empty()) {
-        return std::string();
-    }
-    const int wideLength = static_cast<int>(wide.size());
-    const UINT codePage = CP_ACP;
-    // UTF-8 and UTF-7 take no flags and no default character, and spell
-    // every name.
-    const bool unicode = GetACP() == CP_UTF8 || GetACP() == CP_UTF7;
-    const DWORD flags = unicode ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* usedDefaultFlag = unicode ? nullptr : &usedDefault;
-    const int length = WideCharToMultiByte(codePage, flags, wide.data(), wideLength, nullptr, 0, nullptr,
-                                           usedDefaultFlag);
-    if (length <= 0 || usedDefault) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(codePage, flags, wide.data(), wideLength, &text[0], length, nullptr, nullptr);
-    return text;
-}
 
 std::string utf8Text(const std::wstring& wide) {
     const int wideLength = static_cast<int>(wide.size());
@@ -76,7 +54,7 @@ std::optional<CommandLine> readCommandLine(int, char**, std::ostream& err) {
     }
     std::vector<std::string> arguments;
     for (int i = 0; i < count; ++i) {
-        const std::optional<std::string> text = codePageText(wide[i]);
+        const std::optional<std::string> text = host::codePageText(wide[i]);
         if (!text) {
             printLine(L"vargo: " + std::wstring(wide[i]) +
                           L": this name cannot be given to the modules: they take 8-bit file names in the "

@@ -16,6 +16,11 @@ namespace vargo {
 class CommandLine {
 public:
     explicit CommandLine(std::vector<std::string> arguments);
+    // A copy would point into the texts of the original.
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+    CommandLine(CommandLine&&) = default;
+    CommandLine& operator=(CommandLine&&) = default;
     int argc() const { return static_cast<int>(pointers_.size()); }
     const char* const* argv() const { return pointers_.data(); }
 
