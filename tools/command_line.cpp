@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <filesystem>
+
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>
@@ -48,12 +50,14 @@ void printLine(const std::wstring& line, std::ostream& err) {
 std::optional<CommandLine> readCommandLine(int, char**, std::ostream& err) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) {
+    if (wide == nullptr || count < 1) {
         err << "vargo: the system does not give the command line\n";
+        LocalFree(wide);
         return std::nullopt;
     }
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
+    // The program's own name reaches no module.
+    std::vector<std::string> arguments = {host::pathText(std::filesystem::path(wide[0]))};
+    for (int i = 1; i < count; ++i) {
         const std::optional<std::string> text = host::codePageText(wide[i]);
         if (!text) {
             printLine(L"vargo: " + std::wstring(wide[i]) +

@@ -112,6 +112,26 @@ TEST_F(WindowsPaths, VargoUnpackedIntoAFolderOutsideAsciiFindsTheModulesBesideIt
     EXPECT_TRUE(fs::exists("out.mid"));
 }
 
+TEST_F(WindowsPaths, VargoUnpackedIntoAFolderTheCodePageCannotSpellSaysSo) {
+    if (GetACP() == CP_UTF8) {
+        GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
+    }
+    const fs::path unpacked = folder.path() / L"\u03a9 vargo";
+    fs::create_directory(unpacked);
+    const fs::path built = fs::path(vargoProgram()).parent_path();
+    for (const char* name : {"vargo.exe", "VARGO_PLAY_KICK_ab.sem", "VARGO_REC_1.sem"}) {
+        fs::copy_file(built / name, unpacked / name);
+    }
+    writeBytes("take.vargo", threeNotes);
+    const std::vector<std::wstring> before = contentsOf(folder.path());
+    const WideRun played = runWide((unpacked / "vargo.exe").wstring(), {L"play", L"take.vargo", L"-o", L"out.mid"});
+    EXPECT_EQ(played.status, 1u);
+    EXPECT_NE(played.err.find("VARGO_PLAY_KICK_ab.sem: this name cannot be given to the modules"), std::string::npos)
+        << played.err;
+    EXPECT_NE(played.err.find("--player"), std::string::npos) << played.err;
+    EXPECT_EQ(contentsOf(folder.path()), before);
+}
+
 TEST_F(WindowsPaths, ANameTheCodePageCannotSpellIsRefusedByNameAndNothingIsWritten) {
     if (GetACP() == CP_UTF8) {
         GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
