@@ -3,6 +3,8 @@
 # It must export exactly getModuleProperties at ordinal 1 and makeModule at
 # ordinal 2, and import nothing but DLLs every Windows installation has.
 
+include(${CMAKE_CURRENT_LIST_DIR}/system_dll_imports.cmake)
+
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE_FILE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${MODULE_FILE}: objdump cannot read it")
@@ -18,12 +20,4 @@ if(NOT base STREQUAL "1" OR NOT "${exports}" STREQUAL "${expected}")
                         "want getModuleProperties at 1 and makeModule at 2 and nothing else")
 endif()
 
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-foreach(import IN LISTS imports)
-    string(REPLACE "DLL Name: " "" dll "${import}")
-    string(TOLOWER "${dll}" dll)
-    if(NOT dll MATCHES "^(kernel32|msvcrt|ntdll|user32|advapi32|ucrtbase)\\.dll$" AND
-       NOT dll MATCHES "^api-ms-win-")
-        message(FATAL_ERROR "${MODULE_FILE}: imports ${dll}, which is no Windows system DLL")
-    endif()
-endforeach()
+vargo_require_system_imports(${MODULE_FILE} "${dump}")

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "path_text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -32,14 +34,14 @@ bool makePrivateCopy(const std::string& path, std::string& copyPath, std::string
     const fs::path source(path);
     const fs::path target = fs::temp_directory_path() /
                             ("vargo-" + std::to_string(processId()) + "-" +
-                             std::to_string(copies++) + "-" + source.filename().string());
+                             std::to_string(copies++) + "-" + pathText(source.filename()));
     std::error_code failure;
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, failure);
     if (failure) {
         error = path + ": cannot copy the module file: " + failure.message();
         return false;
     }
-    copyPath = target.string();
+    copyPath = pathText(target);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "path_text.h"
+
 namespace host {
 
 ScratchFolder::ScratchFolder(const std::string& purpose, WorkIn workIn) {
@@ -25,6 +27,8 @@ ScratchFolder::ScratchFolder(const std::string& purpose, WorkIn workIn) {
         }
     }
 }
+
+std::string ScratchFolder::file(const std::string& name) const { return pathText(path_ / name); }
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;

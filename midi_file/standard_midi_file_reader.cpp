@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "standard_midi_file.h"
@@ -92,6 +93,7 @@ private:
 struct TrackMessages {
     std::vector<TimedMessage> messages;
     std::vector<TempoChange> tempoChanges;
+    uint64_t endTick = 0;
 };
 
 class TrackParser {
@@ -135,9 +137,10 @@ public:
                 return fail("status byte " + hexByte(status) + " does not belong in a MIDI file", error);
             }
             if (ended) {
-                return true;
+                break;
             }
         }
+        track.endTick = tick_;
         return true;
     }
 
@@ -232,6 +235,7 @@ private:
 };
 
 bool readDivision(uint32_t word, TimeDivision& division, std::string& error) {
+    division.headerWord = static_cast<uint16_t>(word);
     if ((word & 0x8000u) == 0) {
         if (word == 0) {
             error = "the header gives 0 ticks per quarter note";
@@ -327,11 +331,13 @@ bool readSong(const std::string& bytes, Song& song, std::string& error) {
             continue;  // chunks of other kinds are skipped, as the format asks
         }
         ++tracksRead;
+        song.trackChunks.push_back(bytes.substr(begin - 8, length + 8));
         TrackMessages track;
         TrackParser parser(Cursor(bytes, begin, begin + length), tracksRead);
         if (!parser.parse(track, error)) {
             return false;
         }
+        song.endTick = std::max(song.endTick, track.endTick);
         messages.insert(messages.end(), track.messages.begin(), track.messages.end());
         tempoChanges.insert(tempoChanges.end(), track.tempoChanges.begin(), track.tempoChanges.end());
     }
@@ -344,31 +350,57 @@ bool readSong(const std::string& bytes, Song& song, std::string& error) {
     return true;
 }
 
-std::vector<double> messageSeconds(const Song& song) {
-    std::vector<double> seconds;
-    seconds.reserve(song.messages.size());
+// Time is counted in units that keep the sums exact for whole numbers:
+// microseconds times ticks per quarter note for metrical files, ticks for
+// timecode.
+TempoMap::TempoMap(const Song& song) {
     const TimeDivision& division = song.division;
     if (division.ticksPerQuarter == 0) {
         const double framesPerSecond = division.framesPerSecond == 29 ? 29.97 : division.framesPerSecond;
-        for (const TimedMessage& timed : song.messages) {
-            seconds.push_back(static_cast<double>(timed.tick) / (framesPerSecond * division.ticksPerFrame));
-        }
-        return seconds;
+        unitsPerSecond_ = framesPerSecond * division.ticksPerFrame;
+        segments_.push_back(Segment{0, 0.0, 1.0});
+        return;
     }
-    double microseconds = 0.0;  // up to the tick `from`
-    uint64_t from = 0;
-    uint32_t tempo = 500000;
-    size_t nextChange = 0;
-    for (const TimedMessage& timed : song.messages) {
-        for (; nextChange < song.tempoChanges.size() && song.tempoChanges[nextChange].tick <= timed.tick;
-             ++nextChange) {
-            const TempoChange& change = song.tempoChanges[nextChange];
-            microseconds += static_cast<double>(change.tick - from) * tempo;
-            from = change.tick;
-            tempo = change.microsecondsPerQuarter;
+    unitsPerSecond_ = 1e6 * division.ticksPerQuarter;
+    segments_.push_back(Segment{0, 0.0, 500000.0});
+    for (const TempoChange& change : song.tempoChanges) {
+        const Segment& last = segments_.back();
+        const Segment next{change.tick, last.units + static_cast<double>(change.tick - last.tick) * last.unitsPerTick,
+                           static_cast<double>(change.microsecondsPerQuarter)};
+        if (change.tick == last.tick) {
+            segments_.back() = next;  // of several changes at one tick, the last holds
+        } else {
+            segments_.push_back(next);
         }
-        const double total = microseconds + static_cast<double>(timed.tick - from) * tempo;
-        seconds.push_back(total / (1e6 * division.ticksPerQuarter));
+    }
+}
+
+double TempoMap::secondsAt(uint64_t tick) const {
+    const auto after = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                                        [](uint64_t value, const Segment& segment) { return value < segment.tick; });
+    const Segment& segment = *(after - 1);
+    return (segment.units + static_cast<double>(tick - segment.tick) * segment.unitsPerTick) / unitsPerSecond_;
+}
+
+uint64_t TempoMap::tickAt(double seconds) const {
+    const double units = seconds * unitsPerSecond_;
+    const auto after =
+        std::upper_bound(segments_.begin(), segments_.end(), units,
+                         [](double value, const Segment& segment) { return value < segment.units; });
+    const Segment& segment = after == segments_.begin() ? segments_.front() : *(after - 1);
+    if (segment.unitsPerTick == 0.0) {
+        return segment.tick;  // a tempo of 0 stops the clock at its tick
+    }
+    const double ticks = std::max(0.0, (units - segment.units) / segment.unitsPerTick);
+    return segment.tick + static_cast<uint64_t>(std::llround(ticks));
+}
+
+std::vector<double> messageSeconds(const Song& song) {
+    const TempoMap tempoMap(song);
+    std::vector<double> seconds;
+    seconds.reserve(song.messages.size());
+    for (const TimedMessage& timed : song.messages) {
+        seconds.push_back(tempoMap.secondsAt(timed.tick));
     }
     return seconds;
 }

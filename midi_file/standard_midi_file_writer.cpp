@@ -27,13 +27,30 @@ void appendVariableLength(std::string& out, uint64_t value) {
     out += groups[0];
 }
 
-}  // namespace
+void appendHeader(std::string& file, int format, size_t tracks, uint16_t division) {
+    if (tracks > 0xFFFF) {
+        throw std::length_error("a MIDI file holds at most 65535 tracks");
+    }
+    file += "MThd";
+    appendBigEndian(file, 6, 4);
+    appendBigEndian(file, static_cast<uint32_t>(format), 2);
+    appendBigEndian(file, static_cast<uint32_t>(tracks), 2);
+    appendBigEndian(file, division, 2);
+}
 
-std::string writeSong(const TrackToWrite& track) {
+std::string trackChunk(const TrackToWrite& track) {
     std::string events;
-    appendVariableLength(events, 0);
-    events += "\xFF\x51\x03";
-    appendBigEndian(events, track.microsecondsPerQuarter, 3);
+    if (!track.name.empty()) {
+        appendVariableLength(events, 0);
+        events += "\xFF\x03";
+        appendVariableLength(events, track.name.size());
+        events += track.name;
+    }
+    if (track.microsecondsPerQuarter) {
+        appendVariableLength(events, 0);
+        events += "\xFF\x51\x03";
+        appendBigEndian(events, *track.microsecondsPerQuarter, 3);
+    }
 
     uint64_t tick = 0;
     for (const TimedMessage& timed : track.messages) {
@@ -49,14 +66,26 @@ std::string writeSong(const TrackToWrite& track) {
     events += "\xFF\x2F";
     events += '\0';
 
-    std::string file = "MThd";
-    appendBigEndian(file, 6, 4);
-    appendBigEndian(file, 0, 2);  // format 0
-    appendBigEndian(file, 1, 2);  // one track
-    appendBigEndian(file, track.ticksPerQuarter, 2);
-    file += "MTrk";
-    appendBigEndian(file, static_cast<uint32_t>(events.size()), 4);
-    return file + events;
+    std::string chunk = "MTrk";
+    appendBigEndian(chunk, static_cast<uint32_t>(events.size()), 4);
+    return chunk + events;
+}
+
+}  // namespace
+
+std::string writeSong(const TrackToWrite& track) {
+    std::string file;
+    appendHeader(file, 0, 1, track.ticksPerQuarter);
+    return file + trackChunk(track);
+}
+
+std::string writeSongWithTrack(const Song& song, const TrackToWrite& added) {
+    std::string file;
+    appendHeader(file, 1, song.trackChunks.size() + 1, song.division.headerWord);
+    for (const std::string& chunk : song.trackChunks) {
+        file += chunk;
+    }
+    return file + trackChunk(added);
 }
 
 }  // namespace vargo::smf

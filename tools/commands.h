@@ -38,11 +38,17 @@ struct PlayOptions {
     std::optional<int> nextNoteOff;
     double sampleRate = 44100.0;
     int32_t blockLength = 64;
+    // Kicks from a song's drum note-ons instead of an even beat at --bpm.
+    std::string kicksFrom;
+    std::vector<int> kickNotes;       // empty for General MIDI's bass drums
+    std::optional<int> kickChannel;  // 1 to 16
+    std::string picture;             // a piano roll to draw, when given
 };
 int runPlay(const PlayOptions& options, std::ostream& out);
 
 struct NotesOptions {
     std::string noteFile;
+    std::string picture;  // a piano roll to draw, when given
 };
 int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err);
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "path_text.h"
 #include "tool_error.h"
 
 #if defined(_WIN32)
@@ -34,16 +35,17 @@ std::string temporaryPathFor(const std::string& target) {
     const long processId = static_cast<long>(getpid());
 #endif
     const fs::path path(target);
-    const std::string name = "." + path.filename().string() + ".partial-" + std::to_string(processId) + "-" +
+    const std::string name = "." + host::pathText(path.filename()) + ".partial-" + std::to_string(processId) + "-" +
                              std::to_string(counter++);
-    return (path.parent_path() / name).string();
+    return host::pathText(path.parent_path() / name);
 }
 
-void refuseFolder(const std::string& target) {
+const std::string& notAFolder(const std::string& target) {
     std::error_code ignored;
     if (fs::is_directory(target, ignored)) {
         throw ToolError(target, "cannot write: it is a folder");
     }
+    return target;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes, const std::string& target) {
@@ -89,7 +91,12 @@ std::string readWholeFile(const std::string& path) {
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw ToolError(path, "cannot read: " + systemReason());
+        const std::string reason = systemReason();
+        // Some systems refuse even to read a file that a recorder holds.
+        if (isHeldByAnother(tryHolding(path), path)) {
+            throw ToolError(path, heldByAnotherReason);
+        }
+        throw ToolError(path, "cannot read: " + reason);
     }
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) {
@@ -99,17 +106,18 @@ std::string readWholeFile(const std::string& path) {
 }
 
 void replaceFile(const std::string& path, const std::string& bytes) {
-    refuseFolder(path);
-    const std::string temporary = temporaryPathFor(path);
-    writeBytes(temporary, bytes, path);
-    renameOver(temporary, path);
+    PendingOutput pending(path, bytes);
+    pending.commit();
 }
 
-PendingOutput::PendingOutput(const std::string& target, const std::string& initialContent)
-    : target_(target), temporaryPath_(temporaryPathFor(target)) {
-    refuseFolder(target);
-    writeBytes(temporaryPath_, initialContent, target);
+PendingOutput::PendingOutput(const std::string& target)
+    : target_(target), held_(notAFolder(target)), temporaryPath_(temporaryPathFor(target)) {}
+
+PendingOutput::PendingOutput(const std::string& target, const std::string& initialContent) : PendingOutput(target) {
+    write(initialContent);
 }
+
+void PendingOutput::write(const std::string& bytes) { writeBytes(temporaryPath_, bytes, target_); }
 
 PendingOutput::~PendingOutput() {
     if (!committed_) {
@@ -120,7 +128,25 @@ PendingOutput::~PendingOutput() {
 
 void PendingOutput::commit() {
     committed_ = true;
+#if defined(_WIN32)
+    // Windows refuses to rename over a file that is open without delete
+    // sharing, ours included, and so refuses it for a recorder's hold too:
+    // the hold is let go just before the rename, which a recorder that took
+    // the file in between still makes fail.
+    held_.release();
+    try {
+        renameOver(temporaryPath_, target_);
+    } catch (const ToolError&) {
+        const int error = tryHolding(target_);
+        if (error != 0 && isHeldByAnother(error, target_)) {
+            throw ToolError(target_, heldByAnotherReason);
+        }
+        throw;
+    }
+#else
     renameOver(temporaryPath_, target_);
+    held_.release();
+#endif
 }
 
 }  // namespace vargo

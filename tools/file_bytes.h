@@ -1,8 +1,11 @@
 // Reading whole input files and replacing output files without ever
-// leaving a half-written one behind.
+// leaving a half-written one behind, and never one that a recorder is
+// writing.
 #pragma once
 
 #include <string>
+
+#include "held_file.h"
 
 namespace vargo {
 
@@ -11,27 +14,37 @@ namespace vargo {
 std::string readWholeFile(const std::string& path);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over
-// `path` only once everything is written. Throws ToolError, with the
-// temporary file removed, when the output cannot be written.
+// `path` only once everything is written, holding `path` as PendingOutput
+// does. Throws ToolError, with the temporary file removed, when the output
+// cannot be written.
 void replaceFile(const std::string& path, const std::string& bytes);
 
-// A temporary file beside an output, removed unless it is committed. Used
-// where something else (a module) writes the content.
+// A temporary file beside an output, removed unless it is committed. The
+// target, when it exists, is held through the frame's exclusive open from
+// construction until the new content has been renamed over it, so that no
+// recorder can be writing into a file that the rename takes away.
 class PendingOutput {
 public:
-    // Starts the temporary file with `initialContent`. Throws ToolError when
-    // it cannot be created.
+    // Throws ToolError when the target is a folder or another program holds
+    // it.
+    explicit PendingOutput(const std::string& target);
+    // Also starts the temporary file with `initialContent`.
     PendingOutput(const std::string& target, const std::string& initialContent);
     ~PendingOutput();
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
+    // What the target holds, read while held; empty when it does not exist.
+    std::string targetContent() const { return held_.content(); }
+    // Writes the temporary file. Throws ToolError when it cannot be written.
+    void write(const std::string& bytes);
     const std::string& temporaryPath() const { return temporaryPath_; }
     // Renames the temporary file over the target. Throws ToolError.
     void commit();
 
 private:
     std::string target_;
+    HeldFile held_;
     std::string temporaryPath_;
     bool committed_ = false;
 };

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "guarded_records.h"
+#include "path_text.h"
 #include "pin_facts.h"
 #include "tool_error.h"
 #include "unclosed_instances.h"
@@ -30,6 +31,16 @@ std::string withoutPath(std::string message, const std::string& path) {
 }  // namespace
 
 LoadedModule loadModule(const std::string& path) {
+#if defined(_WIN32)
+    // No Windows file name holds a "?": this one stands for a character of
+    // the folder vargo lies in that the system's code page cannot spell.
+    if (path.find('?') != std::string::npos) {
+        throw ToolError(path, "this name cannot be given to the modules: they take 8-bit file names in the system's "
+                              "code page, which has no place for some of its characters; move vargo and the module "
+                              "files to a folder whose name it can spell, or name the module file with --player or "
+                              "--recorder");
+    }
+#endif
     std::error_code failure;
     const std::filesystem::file_status status = std::filesystem::status(path, failure);
     if (status.type() == std::filesystem::file_type::not_found) {
@@ -46,7 +57,7 @@ LoadedModule loadModule(const std::string& path) {
     std::string error;
     // An absolute path, so that the loader opens this very file rather than
     // searching its library folders for the name.
-    const std::string absolute = std::filesystem::absolute(path, failure).string();
+    const std::string absolute = host::pathText(std::filesystem::absolute(path, failure));
     const std::string loaded = failure ? path : absolute;
     module.file = host::ModuleFile::load(loaded, false, error);
     if (module.file == nullptr) {

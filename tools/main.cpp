@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "command_line.h"
 #include "commands.h"
 #include "note_names.h"
 #include "program_folder.h"
@@ -29,7 +30,14 @@ const char* const playFooter =
     "the run ends when the sequence has played out. The MIDI file is a one-track file with every\n"
     "message the player sent at the time of its block, at 480 ticks per quarter note and the\n"
     "tempo of --bpm. The pin values are checked against the ranges the player declares.\n"
-    "Channels are listed 1 to 16; the channel pin counts 0 to 15.";
+    "Channels are listed 1 to 16; the channel pin counts 0 to 15.\n"
+    "With --kicks-from SONG.mid the kicks come from a real beat instead: one at every note-on of the\n"
+    "drum notes --kick-note (35 and 36, General MIDI's bass drums, unless given) on --kick-channel\n"
+    "(10, the drum channel), at the song's own times, for the length of the song or --kicks. A note-on\n"
+    "of velocity 0 ends a note and is no kick. The player sees a kick only when KICK was low at the\n"
+    "block start before it, so a kick within two blocks of the one before is merged into it. The MIDI\n"
+    "file holds the song's own tracks unchanged and one more with what the player sent.\n"
+    "No output is written over an input, nor over a file that another program (a recorder?) holds.";
 
 void addInfo(CLI::App& app, InfoOptions& options, int& status) {
     CLI::App* info = app.add_subcommand(
@@ -62,6 +70,7 @@ struct PlayNumbers {
     int stepFrom = 0;
     int stepTo = 0;
     int nextNoteOff = 0;
+    int kickChannel = 0;
 };
 
 void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& status) {
@@ -71,9 +80,23 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
     play->add_option("-o,--output", options.output, "MIDI file to write")->required()->type_name("OUT.mid");
     options.player = host::moduleFileBesideProgram("VARGO_PLAY_KICK_ab");
     play->add_option("--player", options.player, "Player module file")->type_name("PATH")->capture_default_str();
-    play->add_option("--bpm", options.beatsPerMinute, "Kicks per minute")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+    CLI::Option* bpm = play->add_option("--bpm", options.beatsPerMinute, "Kicks per minute")
+                           ->check(CLI::PositiveNumber)
+                           ->capture_default_str();
+    CLI::Option* kicksFrom =
+        play->add_option("--kicks-from", options.kicksFrom, "Kick at the drum note-ons of this MIDI file")
+            ->type_name("SONG.mid")
+            ->excludes(bpm);
+    play->add_option("--kick-note", options.kickNotes,
+                     "A drum note that kicks, 0 to 127; repeat for more (default 35 and 36)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 127))
+        ->needs(kicksFrom);
+    CLI::Option* kickChannel =
+        play->add_option("--kick-channel", numbers.kickChannel, "The channel of the drum notes, 1 to 16 (default 10)")
+            ->type_name("C")
+            ->check(CLI::Range(1, 16))
+            ->needs(kicksFrom);
     CLI::Option* kicks = play->add_option("--kicks", numbers.kicks, "Number of kicks to send")
                              ->type_name("N")
                              ->check(CLI::PositiveNumber);
@@ -88,12 +111,15 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
     CLI::Option* stepTo =
         play->add_option("--step-to", numbers.stepTo, "The step_to pin: the last note of a loop, 0 for the end")
             ->type_name("B");
-    play->add_flag("--loop", options.loop, "Turn the loopit pin on (needs --kicks)");
+    play->add_flag("--loop", options.loop, "Turn the loopit pin on (needs --kicks or --kicks-from)");
     CLI::Option* nextNoteOff =
         play->add_option("--next-noteoff", numbers.nextNoteOff,
                          "The next noteoff pin: each kick also ends the note sent N - 1 kicks earlier; 0 sends "
                          "no note-offs")
             ->type_name("N");
+    play->add_option("--picture", options.picture,
+                     "Draw a piano roll of what the player sent into this SVG file, with the kicks and the loop")
+        ->type_name("ROLL.svg");
     play->add_option("--sample-rate", options.sampleRate, "Samples per second")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -101,7 +127,8 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     play->footer(playFooter);
-    play->callback([&options, &numbers, &status, kicks, channel, velocity, stepFrom, stepTo, nextNoteOff] {
+    play->callback([&options, &numbers, &status, kicks, channel, velocity, stepFrom, stepTo, nextNoteOff,
+                    kickChannel] {
         const auto given = [](CLI::Option* option, int value) {
             return option->count() > 0 ? std::optional<int>(value) : std::nullopt;
         };
@@ -111,6 +138,7 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
         options.stepFrom = given(stepFrom, numbers.stepFrom);
         options.stepTo = given(stepTo, numbers.stepTo);
         options.nextNoteOff = given(nextNoteOff, numbers.nextNoteOff);
+        options.kickChannel = given(kickChannel, numbers.kickChannel);
         status = runPlay(options, std::cout);
     });
 }
@@ -118,6 +146,8 @@ void addPlay(CLI::App& app, PlayOptions& options, PlayNumbers& numbers, int& sta
 void addNotes(CLI::App& app, NotesOptions& options, int& status) {
     CLI::App* notes = app.add_subcommand("notes", "List the notes of a note file by number and name.");
     notes->add_option("notes", options.noteFile, "Note file")->required()->type_name("NOTES.vargo");
+    notes->add_option("--picture", options.picture, "Draw the notes by index as a piano roll into this SVG file")
+        ->type_name("NOTES.svg");
     notes->footer(std::string("Names are in ") + octaveConvention +
                   ". Bytes of 128 or more are no note numbers and are warned about.");
     notes->callback([&options, &status] { status = runNotes(options, std::cout, std::cerr); });
@@ -148,6 +178,11 @@ void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, int& status)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, std::cerr);
+    if (!commandLine) {
+        return 1;
+    }
+    const ConsoleCodePage consoleCodePage;
     CLI::App app("vargo: the command-line host for module files of this interface. It drives the recorder and\n"
                  "player modules exactly as a host does: record a melody from a MIDI file into a note file,\n"
                  "play a note file into a MIDI file, list a note file, show or check a module file.",
@@ -168,7 +203,7 @@ int main(int argc, char** argv) {
     addNotes(app, notes, status);
     addCheck(app, check, seed, status);
     try {
-        app.parse(argc, argv);
+        app.parse(commandLine->argc(), commandLine->argv());
     } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {

@@ -1,12 +1,44 @@
 #include "commands.h"
+#include "distinct_files.h"
 #include "file_bytes.h"
 #include "note_names.h"
+#include "piano_roll.h"
 #include "text_table.h"
 
 namespace vargo {
+namespace {
+
+// Note i of the file as a bar from index i to i + 1; bytes of 128 or more
+// are no notes and leave a gap.
+PianoRoll rollOf(const std::string& noteFile, const std::string& notes) {
+    PianoRoll roll;
+    roll.title = noteFile + ": " + std::to_string(notes.size()) + (notes.size() == 1 ? " note" : " notes") +
+                 " by index, as the player steps through them";
+    roll.notes.push_back(std::string("names in ") + octaveConvention);
+    roll.inSeconds = false;
+    roll.length = static_cast<double>(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int byte = static_cast<unsigned char>(notes[i]);
+        if (byte < 128) {
+            roll.bars.push_back(RollBar{static_cast<double>(i), static_cast<double>(i + 1), byte, false});
+        }
+    }
+    return roll;
+}
+
+}  // namespace
 
 int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) {
+    std::optional<PendingOutput> picture;
+    if (!options.picture.empty()) {
+        refuseOutputsThatAreInputs({{"the note file", options.noteFile}}, {{"the picture", options.picture}});
+        picture.emplace(options.picture);
+    }
     const std::string notes = readWholeFile(options.noteFile);
+    if (picture) {
+        picture->write(pianoRollSvg(rollOf(options.noteFile, notes)));
+        picture->commit();
+    }
     out << options.noteFile << ": " << notes.size() << (notes.size() == 1 ? " note" : " notes")
         << "; names in " << octaveConvention << '\n';
     TextTable table({"index", "note", "name"});
@@ -16,6 +48,9 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
     }
     if (!table.empty()) {
         table.print(out, "  ");
+    }
+    if (picture) {
+        out << options.picture << ": a piano roll of the notes by index\n";
     }
     for (size_t i = 0; i < notes.size(); ++i) {
         const int byte = static_cast<unsigned char>(notes[i]);

@@ -1,21 +1,22 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <map>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "commands.h"
+#include "distinct_files.h"
 #include "file_bytes.h"
 #include "fixed_text.h"
-#include "kick_schedule.h"
+#include "held_file.h"
+#include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
 #include "note_names.h"
 #include "pin_facts.h"
+#include "piano_roll.h"
+#include "played_listing.h"
 #include "player_run.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
@@ -24,28 +25,29 @@
 namespace vargo {
 namespace {
 
-constexpr uint16_t ticksPerQuarter = 480;
-
-std::string fixed(double value, int decimals) {
-    std::ostringstream text;
-    text.setf(std::ios::fixed);
-    text.precision(decimals);
-    text << value;
-    return text.str();
+// Throws ToolError when a recorder (or any other opener) holds the note
+// file, which the player then cannot load.
+void refuseHeldNoteFile(const std::string& path, int error) {
+    if (error != 0 && isHeldByAnother(error, path)) {
+        throw ToolError(path, std::string(heldByAnotherReason) + "; the player cannot load it until it lets go");
+    }
 }
 
 // The note file as the player will meet it: it opens note files for
-// reading and writing and plays only sequences of two notes or more.
+// reading and writing, for its own use, and plays only sequences of two
+// notes or more.
 size_t checkNoteFile(const std::string& path) {
+    // First, as a held file cannot even be read on some systems.
+    const int error = tryHolding(path);
+    refuseHeldNoteFile(path, error);
     const size_t notes = readWholeFile(path).size();
     if (path.size() >= fixedTextSize) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
                                   std::to_string(fixedTextSize - 1) + " bytes");
     }
-    errno = 0;
-    if (!std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)) {
+    if (error != 0) {
         throw ToolError(path, "the player opens note files for reading and writing, and this one cannot be: " +
-                                  std::generic_category().message(errno));
+                                  std::generic_category().message(error));
     }
     if (notes < 2) {
         throw ToolError(path, "holds " + std::to_string(notes) + (notes == 1 ? " note" : " notes") +
@@ -90,109 +92,129 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
     return checked;
 }
 
-PlayerSettings settingsFor(const PlayOptions& options, size_t noteCount) {
-    if (options.loop && !options.kicks) {
-        throw ToolError("--loop", "a looping sequence never plays out; say how long to play with --kicks");
+// The player's track: in a file of its own at the even beat's tempo, or
+// added to the song the kicks came from, whose tracks hold the tempo map.
+std::string midiFileBytes(const KickPlan& plan, const PlayOptions& options, smf::TrackToWrite track,
+                          const std::string& playerName) {
+    try {
+        if (!plan.song) {
+            track.ticksPerQuarter = plan.ticksPerQuarter;
+            track.microsecondsPerQuarter = static_cast<uint32_t>(std::llround(60e6 / options.beatsPerMinute));
+            return smf::writeSong(track);
+        }
+        track.microsecondsPerQuarter = std::nullopt;
+        track.name = playerName;
+        return smf::writeSongWithTrack(*plan.song, track);
+    } catch (const std::length_error& tooLong) {
+        throw ToolError(options.output, tooLong.what());
     }
-    PlayerSettings settings;
-    settings.noteFile = options.noteFile;
-    settings.sampleRate = options.sampleRate;
-    settings.blockLength = options.blockLength;
-    settings.beatsPerMinute = options.beatsPerMinute;
-    settings.kicks = options.kicks;
-    settings.maxKicks = static_cast<int64_t>(noteCount) + 1;
-    const KickSchedule schedule(settings.sampleRate, settings.beatsPerMinute, settings.blockLength, 0);
-    if (!schedule.kicksAreSeparate()) {
-        throw ToolError("--bpm", fixed(options.beatsPerMinute, 1) + " beats per minute at " +
-                                     fixed(options.sampleRate, 0) + " Hz leave less than two blocks of " +
-                                     std::to_string(options.blockLength) +
-                                     " samples between kicks, so the player would not see each one");
-    }
-    const int64_t kicks = settings.kicks ? *settings.kicks : settings.maxKicks;
-    const double lastSample = static_cast<double>(kicks + 1) * schedule.samplesPerBeat() + options.blockLength;
-    if (lastSample >= static_cast<double>(std::numeric_limits<int32_t>::max()) ||
-        static_cast<double>(kicks + 1) * ticksPerQuarter > static_cast<double>(smf::maxDeltaTicks)) {
-        throw ToolError(settings.kicks ? "--kicks" : options.noteFile,
-                        "playing " + std::to_string(kicks) +
-                            " kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count");
-    }
-    return settings;
 }
 
-uint64_t tickAt(int32_t sample, const PlayOptions& options) {
-    const double beats = static_cast<double>(sample) * options.beatsPerMinute / (60.0 * options.sampleRate);
-    return static_cast<uint64_t>(std::llround(beats * ticksPerQuarter));
+std::string resolution(const KickPlan& plan) {
+    if (plan.ticksPerQuarter != 0) {
+        return std::to_string(plan.ticksPerQuarter) + " ticks per quarter note";
+    }
+    const smf::TimeDivision& division = plan.song->division;
+    return std::to_string(division.ticksPerFrame) + " ticks per frame of " +
+           (division.framesPerSecond == 29 ? std::string("29.97") : std::to_string(division.framesPerSecond)) +
+           " frames per second";
 }
 
-struct Listing {
-    TextTable table{{"time (s)", "tick", "kind", "channel", "name", "note", "velocity"}};
-    smf::TrackToWrite track;
-    size_t leftOut = 0;
-    size_t stillSounding = 0;
-};
+std::string plural(int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+}
 
-Listing listMessages(const PlayerRun& run, const PlayOptions& options) {
-    Listing listing;
-    listing.track.ticksPerQuarter = ticksPerQuarter;
-    listing.track.microsecondsPerQuarter = static_cast<uint32_t>(std::llround(60e6 / options.beatsPerMinute));
-    listing.track.endTick = tickAt(run.endTime, options);
-    std::map<int, int> sounding;  // by channel * 128 + note
-    for (const PlayedMessage& played : run.messages) {
-        const std::string time = fixed(played.time / options.sampleRate, 3);
-        const uint64_t tick = tickAt(played.time, options);
-        const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
-        if (!message) {
-            char word[16];
-            std::snprintf(word, sizeof word, "0x%08x", static_cast<unsigned>(played.word));
-            listing.table.addRow({time, std::to_string(tick), std::string("not MIDI: ") + word, "-", "-", "-", "-"});
-            ++listing.leftOut;
-            continue;
-        }
-        const bool isNote = message->isNoteOn() || message->isNoteOff();
-        listing.table.addRow({time, std::to_string(tick), channelMessageKindName(message->kind()),
-                              std::to_string(message->channel() + 1), isNote ? noteName(message->data1) : "-",
-                              isNote ? std::to_string(message->data1) : "-",
-                              isNote ? std::to_string(message->data2) : "-"});
-        listing.track.messages.push_back(smf::TimedMessage{tick, *message});
-        const int key = message->channel() * 128 + message->data1;
-        if (message->isNoteOn() && message->data2 > 0) {
-            ++sounding[key];
-        } else if (isNote && sounding[key] > 0) {
-            --sounding[key];
-        }
+// A pin's value as the run used it: given, or the pin's default.
+std::string pinValueUsed(const LoadedModule& player, const char* pin, const std::optional<int>& given) {
+    return given ? std::to_string(*given) : player.pinNamed(pin).defaultValue;
+}
+
+PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& plan, const PlayOptions& options,
+                 const LoadedModule& player, const std::string& playerName) {
+    PianoRoll roll;
+    roll.title = options.noteFile + " played by " + playerName + plan.description;
+    const std::string steps = "step_from " + pinValueUsed(player, player_pins::stepFrom, options.stepFrom) +
+                              ", step_to " + pinValueUsed(player, player_pins::stepTo, options.stepTo);
+    roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
+                                      : "loop off (loopit 0): the sequence plays once; " + steps);
+    roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
+                         plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
+                         ", next noteoff " + pinValueUsed(player, player_pins::nextNoteOff, options.nextNoteOff));
+    roll.length = run.endTime / options.sampleRate;
+    roll.bars = listing.bars;
+    for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
+        roll.kicks.push_back(static_cast<double>(plan.schedule.pulseBlockStart(kick)) / options.sampleRate);
     }
-    for (const auto& entry : sounding) {
-        listing.stillSounding += static_cast<size_t>(entry.second);
-    }
-    return listing;
+    return roll;
 }
 
 }  // namespace
 
 int runPlay(const PlayOptions& options, std::ostream& out) {
+    std::vector<NamedFile> inputs = {{"the note file", options.noteFile}, {"the player module", options.player}};
+    if (!options.kicksFrom.empty()) {
+        inputs.push_back({"the song", options.kicksFrom});
+    }
+    std::vector<NamedFile> outputs = {{"the MIDI file", options.output}};
+    if (!options.picture.empty()) {
+        outputs.push_back({"the picture", options.picture});
+    }
+    refuseOutputsThatAreInputs(inputs, outputs);
     const size_t noteCount = checkNoteFile(options.noteFile);
-    PlayerSettings settings = settingsFor(options, noteCount);
+    const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
     const LoadedModule player = loadModule(options.player);
+    PlayerSettings settings;
+    settings.noteFile = options.noteFile;
+    settings.sampleRate = options.sampleRate;
+    settings.blockLength = options.blockLength;
+    settings.kicks = plan.schedule;
+    settings.endSample = plan.endSample;
+    settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
+    PendingOutput midiFile(options.output);
+    std::optional<PendingOutput> picture;
+    if (!options.picture.empty()) {
+        picture.emplace(options.picture);
+    }
 
     const PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
+        refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
-    const Listing listing = listMessages(run, options);
-    try {
-        replaceFile(options.output, smf::writeSong(listing.track));
-    } catch (const std::length_error& tooLong) {
-        throw ToolError(options.output, tooLong.what());
+    const Listing listing = listMessages(run, plan, options.sampleRate);
+    const std::string playerName = nameInSentence(player.properties.name);
+    midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
+    if (picture) {
+        picture->write(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName)));
+        picture->commit();
     }
+    midiFile.commit();
 
-    out << options.noteFile << ": " << noteCount << " notes played by " << nameInSentence(player.properties.name)
-        << " at " << fixed(options.beatsPerMinute, 1) << " bpm, " << fixed(options.sampleRate, 0)
-        << " Hz, blocks of " << options.blockLength << " samples\n";
+    out << options.noteFile << ": " << noteCount << " notes played by " << playerName << plan.description
+        << ", " << fixedPoint(options.sampleRate, 0) << " Hz, blocks of " << options.blockLength << " samples\n";
     listing.table.print(out, "  ");
-    out << options.output << ": " << listing.track.messages.size() << " messages from " << run.kicksSent
-        << " kicks, " << ticksPerQuarter << " ticks per quarter note"
-        << (options.kicks ? "" : "; the sequence played out") << '\n';
+    out << options.output << ": ";
+    if (plan.song) {
+        out << plural(plan.song->trackCount, " track", " tracks") << " of " << options.kicksFrom
+            << " and one more of ";
+    }
+    out << listing.track.messages.size() << " messages from " << plural(run.kicksSent, " kick", " kicks") << ", "
+        << resolution(plan) << (plan.endsWhenSilent ? "; the sequence played out" : "") << '\n';
+    if (plan.schedule.mergedKicks() > 0) {
+        out << plural(plan.schedule.mergedKicks(), " kick", " kicks")
+            << " merged into the kick before: within two blocks of it, the player cannot see a new kick "
+               "(KICK must be low at a block start in between)\n";
+    }
+    if (plan.song && run.silentKicks > 0) {
+        out << plural(run.silentKicks, " kick", " kicks")
+            << " found the sequence played out and sent nothing (--loop repeats it)\n";
+    }
+    if (picture) {
+        out << options.picture << ": a piano roll of "
+            << plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
+            << plural(run.kicksSent, " kick", " kicks") << '\n';
+    }
     if (listing.leftOut > 0) {
         out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "

@@ -1,7 +1,6 @@
 #include "player_run.h"
 
 #include "host_instance.h"
-#include "kick_schedule.h"
 
 namespace vargo {
 
@@ -17,10 +16,8 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
         enumValues.emplace_back(player.hostIndexOf(name, PinTypeEnum, role), value);
     }
 
-    const bool counted = settings.kicks.has_value();
-    const int64_t kickCount = counted ? *settings.kicks : settings.maxKicks;
-    const KickSchedule schedule(settings.sampleRate, settings.beatsPerMinute, settings.blockLength, kickCount);
-    const int64_t endSample = schedule.beatStart(kickCount);
+    const KickSchedule& schedule = settings.kicks;
+    const int64_t endSample = settings.endSample;
 
     host::InstanceOptions options;
     options.bufferLength = settings.blockLength;
@@ -41,17 +38,21 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
     float* kick = instance.audio(kickPin);
     for (instance.clock = -settings.blockLength; instance.clock < endSample;) {
         const int32_t blockStart = instance.clock;
+        const bool pulsed = schedule.isHighWithin(blockStart, settings.blockLength);
         for (int32_t i = 0; i < settings.blockLength; ++i) {
-            kick[i] = schedule.isHigh(static_cast<int64_t>(blockStart) + i) ? 1.0f : 0.0f;
+            kick[i] = pulsed && schedule.isHigh(static_cast<int64_t>(blockStart) + i) ? 1.0f : 0.0f;
         }
         const size_t sentBefore = instance.sentMidi.size();
         instance.process(0);
         if (!schedule.isHigh(blockStart)) {
             continue;
         }
-        if (!counted && instance.sentMidi.size() == sentBefore) {
-            run.endTime = blockStart;
-            break;
+        if (instance.sentMidi.size() == sentBefore) {
+            if (settings.endsWhenSilent) {
+                run.endTime = blockStart;
+                break;
+            }
+            ++run.silentKicks;
         }
         ++run.kicksSent;
     }

@@ -1,5 +1,5 @@
-// Driving the player module the way the host does: PLAY held high, one KICK
-// pulse per beat, every MIDI message it sends kept with its time.
+// Driving the player module the way the host does: PLAY held high, KICK
+// pulsed by a schedule, every MIDI message it sends kept with its time.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kick_schedule.h"
 #include "loaded_module.h"
 
 namespace vargo {
@@ -30,11 +31,11 @@ struct PlayerSettings {
     std::string noteFile;
     double sampleRate = 44100.0;
     int32_t blockLength = 64;
-    double beatsPerMinute = 120.0;
-    // Kicks to send. Without a count the run ends at the first kick that
-    // makes the player send nothing, after at most maxKicks kicks.
-    std::optional<int64_t> kicks;
-    int64_t maxKicks = 0;
+    KickSchedule kicks{44100.0, 120.0, 64, 0};
+    int64_t endSample = 0;  // the run ends at the first block start at or after it
+    // Whether the run ends early, at the first kick that makes the player
+    // send nothing.
+    bool endsWhenSilent = false;
     // Enum pin values by pin name; pins not named keep their defaults.
     std::vector<std::pair<std::string, int16_t>> enumPins;
 };
@@ -46,8 +47,9 @@ struct PlayedMessage {
 
 struct PlayerRun {
     std::vector<PlayedMessage> messages;
-    int64_t kicksSent = 0;  // KICK pulses, not counting one that found the sequence played out
-    int32_t endTime = 0;  // one beat after the last kick, or the silent kick that ended the run
+    int64_t kicksSent = 0;    // KICK pulses, not counting one that ended the run
+    int64_t silentKicks = 0;  // of those, kicks that made the player send nothing
+    int32_t endTime = 0;      // the end sample, or the silent kick that ended the run
 };
 
 // Runs the player from the lead-in block at time -blockLength, in which

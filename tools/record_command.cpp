@@ -4,10 +4,12 @@
 #include <limits>
 
 #include "commands.h"
+#include "distinct_files.h"
 #include "file_bytes.h"
 #include "fixed_text.h"
 #include "loaded_module.h"
 #include "recorder_run.h"
+#include "song_file.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
 #include "tool_error.h"
@@ -49,30 +51,24 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, bool zeroV
     return feed;
 }
 
-smf::Song readSongFile(const std::string& path) {
-    const std::string bytes = readWholeFile(path);
-    smf::Song song;
-    std::string error;
-    if (!smf::readSong(bytes, song, error)) {
-        throw ToolError(path, error);
-    }
-    return song;
-}
-
-std::string existingNotes(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored) ? readWholeFile(path) : std::string();
-}
-
 }  // namespace
 
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err) {
+    refuseOutputsThatAreInputs({{"the song", options.song}, {"the recorder module", options.recorder}},
+                               {{"the note file", options.output}});
     const smf::Song song = readSongFile(options.song);
     const Feed feed = feedFromSong(song, options.song, options.zeroVelocityAsNoteOff);
     const LoadedModule recorder = loadModule(options.recorder);
-    const std::string before = existingNotes(options.output);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(options.output, ignored)) {
+        throw ToolError(options.output, "is a folder, not a file");
+    }
 
-    PendingOutput pending(options.output, before);
+    // Held from here until the new notes are in place, so that no recorder
+    // writes notes into a file that the rename would take away.
+    PendingOutput pending(options.output);
+    const std::string before = pending.targetContent();
+    pending.write(before);
     if (pending.temporaryPath().size() >= fixedTextSize) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
                                             std::to_string(fixedTextSize - 1) + " bytes");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace vargo {
 
@@ -50,6 +51,14 @@ std::string nameInSentence(const std::string& name) {
         trimmed.pop_back();
     }
     return trimmed;
+}
+
+std::string fixedPoint(double value, int decimals) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(decimals);
+    text << value;
+    return text.str();
 }
 
 std::string quotedText(const std::string& text) {

@@ -28,6 +28,10 @@ private:
 // player's name ends in.
 std::string nameInSentence(const std::string& name);
 
+// `value` with `decimals` digits after the point: fixedPoint(0.5, 3) is
+// "0.500".
+std::string fixedPoint(double value, int decimals);
+
 // A text with line feeds, other control characters, quotes, backslashes and
 // bytes of 128 or more written as C escapes, in double quotes.
 std::string quotedText(const std::string& text);

@@ -179,4 +179,57 @@ TEST(StandardMidiFile, EveryCutOfAValidFileIsRefused) {
     }
 }
 
+TEST(StandardMidiFile, ATrackAddedToASongLeavesItsTracksByteForByte) {
+    // Two tracks, running status, a system-exclusive event and an unknown
+    // chunk between them, at 96 ticks per quarter note.
+    const std::string first = track(std::string("\x00\xFF\x51\x03\x07\xA1\x20" "\x00\x99\x24\x64" "\x60\x24\x00", 14) +
+                                    std::string("\x81\x00\xFF\x2F\x00", 5));
+    const std::string second = track(std::string("\x00\xF0\x01\xF7" "\x30\x90\x3C\x40", 8) + endOfTrack);
+    const Song song = read(header(1, 2, 96) + first + chunk("XFIR", "ignored") + second);
+    EXPECT_EQ(song.trackChunks, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(song.endTick, 96u + 128u);
+
+    TrackToWrite added;
+    added.microsecondsPerQuarter = std::nullopt;
+    added.name = "player";
+    added.messages = {{24, {0x90, 67, 55}}, {72, {0x80, 67, 55}}};
+    added.endTick = 100;
+    const std::string written = writeSongWithTrack(song, added);
+    EXPECT_EQ(written.substr(0, 14), header(1, 3, 96));
+    EXPECT_EQ(written.substr(14, first.size() + second.size()), first + second);
+    const Song again = read(written);
+    EXPECT_EQ(again.trackCount, 3);
+    EXPECT_EQ(again.division.ticksPerQuarter, 96);
+    ASSERT_EQ(again.tempoChanges.size(), 1u) << "the added track leaves the tempo map to the song";
+    EXPECT_EQ(again.endTick, 224u);
+    const std::vector<std::pair<uint64_t, int>> expected = {{0, 36}, {24, 67}, {48, 60}, {72, 67}, {96, 36}};
+    EXPECT_EQ(ticksAndNotes(again), expected);
+    EXPECT_NE(written.find("\xFF\x03\x06player"), std::string::npos);
+
+    const Song timecode = read(header(0, 1, 0xE728) + track(endOfTrack));
+    EXPECT_EQ(writeSongWithTrack(timecode, added).substr(12, 2), "\xE7\x28") << "the song's resolution is kept";
+}
+
+TEST(StandardMidiFile, TheTempoMapTurnsTicksIntoSecondsAndBack) {
+    // 120 bpm to tick 480, then 240 bpm, then two changes at tick 960 of
+    // which the second (60 bpm) holds.
+    const std::string events = std::string("\x83\x60\xFF\x51\x03\x03\xD0\x90" "\x83\x60\xFF\x51\x03\x07\xA1\x20"
+                                           "\x00\xFF\x51\x03\x0F\x42\x40", 23) +
+                               endOfTrack;
+    const Song song = read(header(0, 1, 480) + track(events));
+    const TempoMap tempoMap(song);
+    const std::pair<uint64_t, double> points[] = {{0, 0.0}, {240, 0.25}, {480, 0.5}, {720, 0.625},
+                                                  {960, 0.75}, {1440, 1.75}, {4800, 8.75}};
+    for (const auto& [tick, seconds] : points) {
+        EXPECT_DOUBLE_EQ(tempoMap.secondsAt(tick), seconds) << tick;
+        EXPECT_EQ(tempoMap.tickAt(seconds), tick) << seconds;
+    }
+    EXPECT_EQ(tempoMap.tickAt(0.5 + 1.0 / 1920.0 * 0.4), 480u) << "to the nearest tick";
+    EXPECT_EQ(tempoMap.tickAt(0.5 + 1.0 / 1920.0 * 0.6), 481u) << "to the nearest tick";
+
+    const Song timecode = read(header(0, 1, 0xE728) + track(endOfTrack));  // 25 frames of 40 ticks
+    EXPECT_DOUBLE_EQ(TempoMap(timecode).secondsAt(1500), 1.5);
+    EXPECT_EQ(TempoMap(timecode).tickAt(1.5), 1500u);
+}
+
 }  // namespace

@@ -62,6 +62,35 @@ std::vector<ErrorCase> errorCases() {
          recorder + ": not a player module: it has no "},
         {"PlayIntoMissingFolder", {"play", "notes.vargo", "-o", "missing/out.mid", "--player", player},
          "missing/out.mid: cannot write"},
+        {"KicksFromMissingSong", with(play, {"--kicks-from", "missing.mid"}), "missing.mid: no such file"},
+        {"KicksFromTextFile", with(play, {"--kicks-from", "text.mid"}), "text.mid: not a Standard MIDI File"},
+        {"KicksFromSongWithoutTracks", with(play, {"--kicks-from", "no-tracks.mid"}),
+         "no-tracks.mid: the header declares no tracks"},
+        {"KicksFromSongWithoutKicks", with(play, {"--kicks-from", "song.mid"}),
+         "song.mid: no note-on of note 35 or 36 on channel 10 to kick the player with; it has note-ons on channel 1 "
+         "(choose with --kick-note and --kick-channel)"},
+        {"KicksFromSongWithOtherDrums", with(play, {"--kicks-from", "drums.mid", "--kick-note", "40"}),
+         "drums.mid: no note-on of note 40 on channel 10 to kick the player with; on channel 10 it plays notes 38 "
+         "and 42, and it has note-ons on channels 2 and 10"},
+        {"KicksFromSongWithoutNoteOns", with(play, {"--kicks-from", "silent.mid"}),
+         "silent.mid: no note-on of note 35 or 36 on channel 10 to kick the player with; the song has no note-ons"},
+        {"KicksFromIntoMissingFolder",
+         {"play", "notes.vargo", "--kicks-from", "drums.mid", "--kick-note", "38", "-o", "missing/out.mid",
+          "--player", player},
+         "missing/out.mid: cannot write"},
+        {"KickNoteOutOfRange", with(play, {"--kicks-from", "drums.mid", "--kick-note", "128"}), "--kick-note"},
+        {"KickChannelOutOfRange", with(play, {"--kicks-from", "drums.mid", "--kick-channel", "0"}), "--kick-channel"},
+        {"KickNoteWithoutSong", with(play, {"--kick-note", "36"}), "--kick-note requires --kicks-from"},
+        {"KicksFromWithBpm", with(play, {"--kicks-from", "drums.mid", "--bpm", "90"}), "excludes"},
+        {"PlayPictureIntoMissingFolder", with(play, {"--picture", "missing/roll.svg"}),
+         "missing/roll.svg: cannot write"},
+        {"PlayPictureIntoAFolder", with(play, {"--picture", "a folder"}), "a folder: cannot write: it is a folder"},
+        {"PlayPictureIsTheMidiFile", with(play, {"--picture", "out.mid"}),
+         "out.mid: is the same file as the MIDI file out.mid; give each output a name of its own"},
+        {"NotesPictureIntoMissingFolder", {"notes", "notes.vargo", "--picture", "missing/notes.svg"},
+         "missing/notes.svg: cannot write"},
+        {"NotesPictureOfAMissingFile", {"notes", "missing.vargo", "--picture", "notes.svg"},
+         "missing.vargo: no such file"},
         {"NotesMissing", {"notes", "missing.vargo"}, "missing.vargo: no such file"},
         {"InfoTextAsModule", {"info", "not-a-module.so"}, "not-a-module.so: cannot load the module file"},
         {"UnknownCommand", {"dance"}, "A subcommand is required"},
@@ -75,6 +104,9 @@ TEST_F(CommandTest, EveryErrorIsOneLineNamingTheFileAndLeavesNothingBehind) {
     const std::string song = fileBytes("song.mid");
     writeFile("cut.mid", song.substr(0, song.size() - 2));
     writeFile("text.mid", "not MIDI at all\n");
+    writeSong("drums.mid", {at(0, 0x99, 42, 100), at(0, 0x91, 60, 100), at(240, 0x99, 38, 100), at(480, 0x99, 36, 0)});
+    writeSong("silent.mid", {at(0, 0xB0, 7, 100), at(480, 0x99, 36, 0)});
+    writeFile("no-tracks.mid", std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x00\x01\xE0", 14));
     writeFile("not-a-module.so", "not a library\n");
     writeFile("notes.vargo", "\x3C\x3E\x40");
     writeFile("one.vargo", "\x3C");

@@ -51,4 +51,36 @@ TEST(KickSchedule, BeatsTwoBlocksApartOrLessAreNotSeparate) {
     EXPECT_FALSE(vargo::KickSchedule(44100.0, 120.0, 20000, 1).kicksAreSeparate());
 }
 
+TEST(KickSchedule, KicksOfASongWithinTwoBlocksOfThePreviousPulseAreMerged) {
+    struct Case {
+        std::vector<int64_t> starts;
+        int64_t maxKicks;
+        std::vector<int64_t> pulses;  // the block starts covered
+        int64_t merged;
+    };
+    const Case cases[] = {
+        {{0, 100, 128, 129, 300}, 10, {0, 128, 320}, 2},  // 100 covers 128: two blocks after 0 is enough
+        {{1, 64, 65, 192, 193}, 10, {64, 192}, 3},
+        {{0, 128, 256, 384}, 2, {0, 128}, 0},
+        {{0, 10, 20, 5000}, 2, {0, 5056}, 2},
+    };
+    for (const Case& test : cases) {
+        const vargo::KickSchedule schedule(test.starts, 64, test.maxKicks);
+        ASSERT_EQ(schedule.kickCount(), static_cast<int64_t>(test.pulses.size()));
+        EXPECT_EQ(schedule.mergedKicks(), test.merged);
+        std::vector<int64_t> high;
+        for (int64_t start = 0; start < 6000; start += 64) {
+            bool highInBlock = false;
+            for (int64_t sample = start; sample < start + 64; ++sample) {
+                highInBlock = highInBlock || schedule.isHigh(sample);
+            }
+            EXPECT_EQ(schedule.isHighWithin(start, 64), highInBlock) << start;
+            if (schedule.isHigh(start)) {
+                high.push_back(start);
+            }
+        }
+        EXPECT_EQ(high, test.pulses);
+    }
+}
+
 }  // namespace

@@ -2,8 +2,11 @@
 // MIDI files and fluidsynth renders them to sound. Also keeps the shipped
 // example files what their makers make.
 #include "command_fixture.h"
+#include "note_names.h"
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <sstream>
 
@@ -114,6 +117,189 @@ TEST_F(CommandTest, TheExampleNoteFileIsTheRecordingOfTheExampleMelody) {
         noteOns += line == "note_on" && velocity > 0 ? std::string(1, static_cast<char>(note)) : "";
     }
     EXPECT_EQ(notes, noteOns) << "the recorder keeps the note-ons mido reads, in their order";
+}
+
+// A song with a General MIDI drum track that nobody here wrote, shipped by
+// a Debian package: five tracks at 192 ticks per quarter note, ten minutes
+// long, with 1802 bass drum note-ons on channel 10.
+const char* const realBeat = "/usr/share/planetblupi/music/music004.mid";
+
+TEST_F(CommandTest, AMelodySteppedByARealDrumTrackSoundsOneNoteOnPerKickAtTheKicksTime) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
+    REQUIRE_OR_SKIP(pythonHasMido(), "python3-mido");
+    const tool_tests::ProgramRun played =
+        runVargo({"play", sourceFolder + "/examples/melody.vargo", "--kicks-from", realBeat, "--loop",
+                  "--next-noteoff", "2", "-o", "out.mid", "--player", playerPath()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.out.find("merged"), std::string::npos) << "no two kicks of this song lie within two blocks";
+
+    const tool_tests::ProgramRun read = runProgram(
+        python, {sourceFolder + "/tests/tools/kicks_and_notes.py", realBeat, folder.file("out.mid"), "35,36", "10"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::vector<std::pair<uint64_t, double>> kicks;
+    std::vector<uint64_t> noteOnTicks;
+    std::istringstream lines(read.out);
+    bool unchanged = false;
+    for (std::string word; lines >> word;) {
+        if (word == "kick") {
+            kicks.emplace_back();
+            lines >> kicks.back().first >> kicks.back().second;
+        } else if (word == "played") {
+            noteOnTicks.emplace_back();
+            lines >> noteOnTicks.back();
+        } else {
+            unchanged = word == "unchanged";
+        }
+    }
+    EXPECT_TRUE(unchanged) << "mido reads the song's own tracks back unchanged";
+    ASSERT_EQ(kicks.size(), 1802u);
+    ASSERT_EQ(noteOnTicks.size(), kicks.size()) << "one note-on per kick";
+
+    // The listing's times, in seconds, are those of the blocks the player
+    // sent its notes in: the first block start at or after each kick.
+    std::vector<double> listedSeconds;
+    std::istringstream listing(played.out);
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream row(line);
+        double seconds = 0.0;
+        uint64_t tick = 0;
+        std::string kind;
+        if (row >> seconds >> tick >> kind && kind == "note-on") {
+            listedSeconds.push_back(seconds);
+        }
+    }
+    ASSERT_EQ(listedSeconds.size(), kicks.size()) << played.out.substr(0, 2000);
+    const double block = 64.0 / 44100.0;
+    for (size_t i = 0; i < kicks.size(); ++i) {
+        EXPECT_LE(kicks[i].first, noteOnTicks[i]) << "kick " << i;
+        EXPECT_LE(noteOnTicks[i], kicks[i].first + 1) << "kick " << i << ": a block is shorter than a tick";
+        EXPECT_GE(listedSeconds[i], kicks[i].second - 0.0005) << "kick " << i;
+        EXPECT_LE(listedSeconds[i], kicks[i].second + block + 0.0005) << "kick " << i;
+    }
+}
+
+struct PictureFacts {
+    double origin = 0.0;
+    double pixelsPerUnit = 0.0;
+    std::string unit;
+    std::map<int, std::pair<std::string, double>> pitches;  // name and row middle, by note
+    struct Bar {
+        int note;
+        double start, end, x, y, width, height;
+        bool still;
+    };
+    std::vector<Bar> bars;
+    std::vector<std::pair<double, double>> kicks;  // time and x
+    std::string texts;
+    int pngDark = -1;
+};
+
+PictureFacts readPicture(const std::string& svg, const std::string& png) {
+    std::vector<std::string> arguments = {sourceFolder + "/tests/tools/read_picture.py", svg};
+    if (!png.empty()) {
+        arguments.push_back(png);
+    }
+    const tool_tests::ProgramRun read = runProgram(python, arguments);
+    EXPECT_EQ(read.status, 0) << read.err;
+    PictureFacts facts;
+    std::istringstream lines(read.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "axis") {
+            words >> facts.origin >> facts.pixelsPerUnit >> facts.unit;
+        } else if (kind == "pitch") {
+            int note = 0;
+            words >> note;
+            words >> facts.pitches[note].first >> facts.pitches[note].second;
+        } else if (kind == "bar") {
+            PictureFacts::Bar bar{};
+            std::string still;
+            words >> bar.note >> bar.start >> bar.end >> bar.x >> bar.y >> bar.width >> bar.height >> still;
+            bar.still = still == "still";
+            facts.bars.push_back(bar);
+        } else if (kind == "kick") {
+            facts.kicks.emplace_back();
+            words >> facts.kicks.back().first >> facts.kicks.back().second;
+        } else if (kind == "text") {
+            facts.texts += line.substr(5) + "\n";
+        } else if (kind == "png") {
+            int width = 0;
+            int height = 0;
+            words >> width >> height >> facts.pngDark;
+        }
+    }
+    return facts;
+}
+
+// Each bar lies in the row named after its note, from its start to its end.
+void expectBarsInPlace(const PictureFacts& facts, const std::vector<std::array<double, 3>>& expected) {
+    ASSERT_EQ(facts.bars.size(), expected.size()) << "a bar for each note";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const PictureFacts::Bar& bar = facts.bars[i];
+        EXPECT_EQ(bar.note, static_cast<int>(expected[i][0])) << i;
+        EXPECT_NEAR(bar.start, expected[i][1], 0.002) << i;
+        EXPECT_NEAR(bar.end, expected[i][2], 0.002) << i;
+        EXPECT_NEAR(bar.x, facts.origin + bar.start * facts.pixelsPerUnit, 0.02) << i;
+        EXPECT_NEAR(bar.width, (bar.end - bar.start) * facts.pixelsPerUnit, 0.02) << i;
+        ASSERT_EQ(facts.pitches.count(bar.note), 1u) << i;
+        EXPECT_EQ(facts.pitches.at(bar.note).first, vargo::noteName(bar.note)) << i;
+        EXPECT_NEAR(bar.y + bar.height / 2.0, facts.pitches.at(bar.note).second, 0.02) << i;
+    }
+}
+
+bool pythonHasPil() { return runProgram(python, {"-c", "import PIL.Image"}).status == 0; }
+const char* const svgRenderer = "/usr/bin/rsvg-convert";
+
+TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKickAndRenders) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    writeFile("notes.vargo", "\x3C\x3E\x40\x41");
+    const tool_tests::ProgramRun played =
+        runVargo({"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg", "--player", playerPath(),
+                  "--sample-rate", "48000", "--next-noteoff", "2", "--kicks", "5", "--loop", "--step-from", "1",
+                  "--step-to", "2"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.out.find("roll.svg: a piano roll of 5 notes and 5 kicks"), std::string::npos) << played.out;
+    const tool_tests::ProgramRun rendered =
+        runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+
+    const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
+    EXPECT_EQ(facts.unit, "second");
+    // C4, D4, E4, then the loop from step_from 1 to step_to 2: D4, E4, the
+    // last still sounding at the end, one beat after the last kick.
+    expectBarsInPlace(facts, {{60, 0.0, 0.5}, {62, 0.5, 1.0}, {64, 1.0, 1.5}, {62, 1.5, 2.0}, {64, 2.0, 2.5}});
+    for (size_t i = 0; i < facts.bars.size(); ++i) {
+        EXPECT_EQ(facts.bars[i].still, i + 1 == facts.bars.size()) << i;
+    }
+    ASSERT_EQ(facts.kicks.size(), 5u);
+    for (size_t i = 0; i < facts.kicks.size(); ++i) {
+        EXPECT_NEAR(facts.kicks[i].first, 0.5 * static_cast<double>(i), 1e-6) << i;
+        EXPECT_NEAR(facts.kicks[i].second, facts.origin + facts.kicks[i].first * facts.pixelsPerUnit, 0.02) << i;
+    }
+    EXPECT_NE(facts.texts.find("loop on (loopit 1): the player loops with step_from 1, step_to 2"),
+              std::string::npos)
+        << facts.texts;
+    EXPECT_GT(facts.pngDark, 2000) << "the rendered picture shows its bars, names and marks";
+}
+
+TEST_F(CommandTest, APictureOfANoteFileShowsItsNotesByIndexAndRenders) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    writeFile("odd.vargo", "\x3C\x40\xC8\x37");
+    const tool_tests::ProgramRun listed = runVargo({"notes", "odd.vargo", "--picture", "odd.svg"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("odd.svg: a piano roll of the notes by index"), std::string::npos) << listed.out;
+    ASSERT_EQ(runProgram(svgRenderer, {folder.file("odd.svg"), "-o", folder.file("odd.png")}).status, 0);
+    const PictureFacts facts = readPicture(folder.file("odd.svg"), folder.file("odd.png"));
+    EXPECT_EQ(facts.unit, "index");
+    // Byte 2 (200) is no note and leaves a gap.
+    expectBarsInPlace(facts, {{60, 0, 1}, {64, 1, 2}, {55, 3, 4}});
+    EXPECT_TRUE(facts.kicks.empty());
+    EXPECT_EQ(facts.pitches.size(), 10u) << "a named row for every pitch from G3 to E4";
+    EXPECT_GT(facts.pngDark, 1000);
 }
 
 }  // namespace

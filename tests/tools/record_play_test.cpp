@@ -111,4 +111,79 @@ TEST_F(CommandTest, PlayListsTimeKindChannelNoteAndVelocity) {
     EXPECT_NE(run.out.find("2 notes are still sounding"), std::string::npos) << run.out;
 }
 
+// A track chunk as a format 0 file holds it; without a tempo unless given.
+std::string trackChunk(const std::vector<TimedMessage>& messages, std::optional<uint32_t> tempo = std::nullopt) {
+    vargo::smf::TrackToWrite track;
+    track.microsecondsPerQuarter = tempo;
+    track.messages = messages;
+    track.endTick = messages.empty() ? 0 : messages.back().tick;
+    return vargo::smf::writeSong(track).substr(14);
+}
+
+// Three tracks at 480 ticks per quarter note: the tempo falls from 120 to
+// 60 bpm at tick 960, so tick 1440 lies at 2 seconds. Drums on channel 10
+// (status 0x99) kick at ticks 0, 480 and 1440; the note-on of velocity 0 at
+// 240 ends a note, the one at 481 falls within two blocks of the kick
+// before, the hi-hat (42) and the bass drum on channel 1 are no kicks.
+const std::string drumSongHeader("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14);
+const std::string tempoTrack("MTrk\x00\x00\x00\x13" "\x00\xFF\x51\x03\x07\xA1\x20" "\x87\x40\xFF\x51\x03\x0F\x42\x40"
+                             "\x00\xFF\x2F\x00", 27);
+const std::string drumTrack = trackChunk({at(0, 0x99, 36, 100), at(0, 0x99, 42, 80), at(240, 0x99, 36, 0),
+                                          at(480, 0x99, 35, 100), at(481, 0x99, 36, 90), at(960, 0x89, 35, 0),
+                                          at(1440, 0x99, 36, 100)});
+const std::string bassTrack = trackChunk({at(768, 0x90, 36, 100), at(900, 0x80, 36, 0)});
+
+TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMap) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::array<int, 3>> messages;  // tick, status, note
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"BassDrums",
+         {"--next-noteoff", "2"},
+         {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {1440, 0x90, 64}, {1440, 0x80, 62}},
+         "1 kick merged into the kick before"},
+        {"CountedKicks", {"--kicks", "2"}, {{0, 0x90, 60}, {480, 0x90, 62}}, "from 2 kicks"},
+        {"OtherNote", {"--kick-note", "42"}, {{0, 0x90, 60}}, "from 1 kick,"},
+        {"OtherChannel", {"--kick-note", "36", "--kick-channel", "1"}, {{768, 0x90, 60}}, "from 1 kick,"},
+        {"Looped",
+         {"--loop", "--step-to", "1", "--channel", "4"},
+         {{0, 0x94, 60}, {480, 0x94, 62}, {1440, 0x94, 60}},
+         "from 3 kicks"},
+    };
+    writeFile("drums.mid", drumSongHeader + tempoTrack + drumTrack + bassTrack);
+    writeFile("notes.vargo", "\x3C\x3E\x40");
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments = {"play",          "notes.vargo", "--kicks-from", "drums.mid", "-o",
+                                              "out.mid",       "--player",    playerPath(),   "--sample-rate",
+                                              "48000"};
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << test.name << ": " << run.err;
+        EXPECT_NE(run.out.find(test.summary), std::string::npos) << test.name << "\n" << run.out;
+        EXPECT_NE(run.out.find("out.mid: 3 tracks of drums.mid and one more of "), std::string::npos) << run.out;
+
+        const std::string written = fileBytes("out.mid");
+        const std::string songTracks = tempoTrack + drumTrack + bassTrack;
+        EXPECT_EQ(written.substr(0, 14), std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x04\x01\xE0", 14));
+        EXPECT_EQ(written.substr(14, songTracks.size()), songTracks) << test.name << ": the song's tracks unchanged";
+        // The player's track, read on its own.
+        vargo::smf::Song played;
+        std::string error;
+        ASSERT_TRUE(vargo::smf::readSong(std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) +
+                                             written.substr(14 + songTracks.size()),
+                                         played, error))
+            << test.name << ": " << error;
+        ASSERT_EQ(played.messages.size(), test.messages.size()) << test.name << "\n" << run.out;
+        for (size_t i = 0; i < played.messages.size(); ++i) {
+            EXPECT_EQ(played.messages[i].tick, static_cast<uint64_t>(test.messages[i][0])) << test.name << " " << i;
+            EXPECT_EQ(played.messages[i].message.status, test.messages[i][1]) << test.name << " " << i;
+            EXPECT_EQ(played.messages[i].message.data1, test.messages[i][2]) << test.name << " " << i;
+        }
+        EXPECT_TRUE(played.tempoChanges.empty()) << "the song's tempo map stays the only one";
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "exclusive_file.h"
 #include "file_bytes.h"
 #include "pin_facts.h"
 #include "test_folder.h"
@@ -70,6 +71,36 @@ TEST(ToolFiles, APendingOutputReachesItsTargetOnlyWhenCommitted) {
     }
     EXPECT_EQ(testing_support::readFileBytes(target), "old and new");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.vargo"});
+}
+
+TEST(ToolFiles, AnOutputThatARecorderHoldsIsRefusedAndEveryNoteItWritesLands) {
+    testing_support::ScratchFolder folder;
+    const std::string target = folder.file("take.vargo");
+    testing_support::writeFileBytes(target, "AB");
+    std::FILE* recorder = nullptr;
+    ASSERT_EQ(openExclusive(target.c_str(), "a+b", &recorder), 0);  // as the recorder opens its note file
+    const std::string refusal = target + ": another program holds it (a recorder writing to it?)";
+    EXPECT_EQ(errorOf([&] { vargo::replaceFile(target, "new"); }), refusal);
+    EXPECT_EQ(errorOf([&] { vargo::PendingOutput pending(target); }), refusal);
+    std::fputc('C', recorder);
+    std::fclose(recorder);
+    EXPECT_EQ(testing_support::readFileBytes(target), "ABC");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"take.vargo"});
+}
+
+TEST(ToolFiles, APendingOutputHoldsItsTargetUntilTheNewContentIsInPlace) {
+    testing_support::ScratchFolder folder;
+    const std::string target = folder.file("take.vargo");
+    testing_support::writeFileBytes(target, "AB");
+    vargo::PendingOutput pending(target);
+    EXPECT_EQ(pending.targetContent(), "AB");
+    std::FILE* recorder = nullptr;
+    EXPECT_NE(openExclusive(target.c_str(), "a+b", &recorder), 0) << "a recorder cannot start writing it now";
+    pending.write("ABC");
+    pending.commit();
+    ASSERT_EQ(openExclusive(target.c_str(), "a+b", &recorder), 0) << "and can once it is in place";
+    std::fclose(recorder);
+    EXPECT_EQ(testing_support::readFileBytes(target), "ABC");
 }
 
 TEST(ToolFiles, MissingInputsAndFoldersAreRefusedByName) {

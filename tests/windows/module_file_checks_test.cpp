@@ -1,9 +1,11 @@
-// The module files as the Windows loader sees them: 32-bit DLLs that export
-// exactly the two entries at their ordinals and need no compiler runtime.
+// The module files and vargo.exe as the Windows loader sees them: 32-bit
+// DLLs that export exactly the two entries at their ordinals, and a 32-bit
+// program, all needing no compiler runtime.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "module_under_test.h"
 #include "pe_image.h"
@@ -20,22 +22,22 @@ std::string lowercase(std::string text) {
 // DLLs every Windows installation has.
 bool isSystemDll(const std::string& name) {
     static const char* const systemDlls[] = {"kernel32.dll", "msvcrt.dll", "ntdll.dll", "user32.dll",
-                                             "advapi32.dll", "ucrtbase.dll"};
+                                             "advapi32.dll", "shell32.dll", "ucrtbase.dll"};
     const std::string lower = lowercase(name);
     return std::find(std::begin(systemDlls), std::end(systemDlls), lower) != std::end(systemDlls) ||
            lower.rfind("api-ms-win-", 0) == 0;
 }
 
+pe::Image imageOf(const std::string& path) {
+    pe::Image parsed;
+    std::string error;
+    EXPECT_TRUE(pe::readImage(testing_support::readFileBytes(path), parsed, error)) << path << ": " << error;
+    return parsed;
+}
+
 class ModuleFileCheck : public ::testing::TestWithParam<const char*> {
 protected:
-    pe::Image image() const {
-        const std::string bytes =
-            testing_support::readFileBytes(testing_support::moduleFilePath(GetParam()));
-        pe::Image parsed;
-        std::string error;
-        EXPECT_TRUE(pe::readImage(bytes, parsed, error)) << error;
-        return parsed;
-    }
+    pe::Image image() const { return imageOf(testing_support::moduleFilePath(GetParam())); }
 };
 
 }  // namespace
@@ -68,6 +70,24 @@ TEST_P(ModuleFileCheck, ImportsOnlySystemDlls) {
 INSTANTIATE_TEST_SUITE_P(Modules, ModuleFileCheck,
                          ::testing::Values(testing_support::playerModuleName,
                                            testing_support::recorderModuleName));
+
+#if defined(VARGO_PROGRAM_BUILT)
+// Built, and zipped, beside the module files.
+TEST(VargoProgram, IsAThirtyTwoBitProgramThatImportsOnlySystemDlls) {
+    const std::filesystem::path vargo =
+        std::filesystem::path(testing_support::moduleFilePath(testing_support::recorderModuleName)).parent_path() /
+        "vargo.exe";
+    ASSERT_TRUE(std::filesystem::exists(vargo)) << vargo.string();
+    const pe::Image parsed = imageOf(vargo.string());
+    EXPECT_EQ(parsed.machine, pe::machineI386);
+    EXPECT_TRUE(parsed.isPe32);
+    EXPECT_FALSE(parsed.isDll);
+    EXPECT_FALSE(parsed.importedDlls.empty());
+    for (const std::string& dll : parsed.importedDlls) {
+        EXPECT_TRUE(isSystemDll(dll)) << "vargo.exe needs " << dll;
+    }
+}
+#endif
 
 TEST(PeImage, DamagedFilesAreRefused) {
     const std::string module =

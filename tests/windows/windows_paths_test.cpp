@@ -1,0 +1,165 @@
+// vargo.exe given file names as Windows users write them: backslashes,
+// drive letters, spaces and letters outside ASCII, typed into a command
+// prompt that hands programs the wide command line.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "module_under_test.h"
+#include "test_folder.h"
+#include "wide_program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using windows_tests::runWide;
+using windows_tests::WideRun;
+
+const std::string threeNotes = "\x3C\x40\x43";
+
+std::wstring vargoProgram() {
+    const fs::path folder = fs::path(testing_support::moduleFilePath(testing_support::recorderModuleName)).parent_path();
+    return (folder / "vargo.exe").wstring();
+}
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path());
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::wstring> contentsOf(const fs::path& folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.push_back(fs::relative(entry.path(), folder).wstring());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A letter outside ASCII that the system's 8-bit code page has, or none.
+std::wstring letterOfTheCodePage() {
+    for (const wchar_t* letter : {L"\u00eb", L"\u00e9", L"\u00fc", L"\u0451", L"\u03b1", L"\u3042"}) {
+        if (!windows_tests::codePageFromWide(letter).empty()) {
+            return letter;
+        }
+    }
+    return L"";
+}
+
+class WindowsPaths : public ::testing::Test {
+protected:
+    std::wstring inFolder(const std::wstring& name) const { return (folder.path() / name).wstring(); }
+    testing_support::ScratchFolder folder;
+};
+
+TEST_F(WindowsPaths, NamesAsUsersWriteThemReachTheFilesTheyName) {
+    const std::wstring letter = letterOfTheCodePage();
+    ASSERT_FALSE(letter.empty()) << "the code page " << GetACP() << " has none of the letters tried";
+    struct Case {
+        std::wstring notes;   // the note file, as typed
+        std::wstring output;  // the MIDI file, as typed
+    };
+    const Case cases[] = {
+        {L"songs\\take.vargo", L"songs\\played.mid"},
+        {inFolder(L"My Songs\\take one.vargo"), inFolder(L"My Songs\\take one played.mid")},
+        {L"Caf" + letter + L" Session\\Zo" + letter + L".vargo", inFolder(L"Caf" + letter + L" Session\\out.mid")},
+    };
+    for (const Case& test : cases) {
+        const std::string name = windows_tests::utf8FromWide(test.notes);
+        writeBytes(test.notes, threeNotes);
+
+        const WideRun listed = runWide(vargoProgram(), {L"notes", test.notes});
+        EXPECT_EQ(listed.status, 0u) << name << ": " << listed.err;
+        EXPECT_EQ(listed.out.rfind(windows_tests::codePageFromWide(test.notes) + ": 3 notes", 0), 0u) << listed.out;
+
+        const WideRun played = runWide(vargoProgram(), {L"play", test.notes, L"-o", test.output});
+        ASSERT_EQ(played.status, 0u) << name << ": " << played.err;
+        ASSERT_TRUE(fs::exists(test.output)) << name;
+
+        // The recorder module opens the name it is given itself, so the notes
+        // coming back show that it was given the right one.
+        const std::wstring take = fs::path(test.notes).parent_path().wstring() + L"\\again.vargo";
+        const WideRun recorded = runWide(vargoProgram(), {L"record", test.output, L"-o", take});
+        ASSERT_EQ(recorded.status, 0u) << name << ": " << recorded.err;
+        EXPECT_EQ(bytesOf(take), threeNotes) << name;
+    }
+}
+
+TEST_F(WindowsPaths, VargoUnpackedIntoAFolderOutsideAsciiFindsTheModulesBesideIt) {
+    const std::wstring letter = letterOfTheCodePage();
+    ASSERT_FALSE(letter.empty()) << "the code page " << GetACP() << " has none of the letters tried";
+    const fs::path unpacked = folder.path() / (L"Zo" + letter + L" vargo");
+    fs::create_directory(unpacked);
+    const fs::path built = fs::path(vargoProgram()).parent_path();
+    for (const char* name : {"vargo.exe", "VARGO_PLAY_KICK_ab.sem", "VARGO_REC_1.sem"}) {
+        fs::copy_file(built / name, unpacked / name);
+    }
+    writeBytes("take.vargo", threeNotes);
+    const WideRun played = runWide((unpacked / "vargo.exe").wstring(), {L"play", L"take.vargo", L"-o", L"out.mid"});
+    EXPECT_EQ(played.status, 0u) << played.err;
+    EXPECT_TRUE(fs::exists("out.mid"));
+}
+
+TEST_F(WindowsPaths, VargoUnpackedIntoAFolderTheCodePageCannotSpellSaysSo) {
+    if (GetACP() == CP_UTF8) {
+        GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
+    }
+    const fs::path unpacked = folder.path() / L"\u03a9 vargo";
+    fs::create_directory(unpacked);
+    const fs::path built = fs::path(vargoProgram()).parent_path();
+    for (const char* name : {"vargo.exe", "VARGO_PLAY_KICK_ab.sem", "VARGO_REC_1.sem"}) {
+        fs::copy_file(built / name, unpacked / name);
+    }
+    writeBytes("take.vargo", threeNotes);
+    const std::vector<std::wstring> before = contentsOf(folder.path());
+    const WideRun played = runWide((unpacked / "vargo.exe").wstring(), {L"play", L"take.vargo", L"-o", L"out.mid"});
+    EXPECT_EQ(played.status, 1u);
+    EXPECT_NE(played.err.find("VARGO_PLAY_KICK_ab.sem: this name cannot be given to the modules"), std::string::npos)
+        << played.err;
+    EXPECT_NE(played.err.find("--player"), std::string::npos) << played.err;
+    EXPECT_EQ(contentsOf(folder.path()), before);
+}
+
+TEST_F(WindowsPaths, ANameTheCodePageCannotSpellIsRefusedByNameAndNothingIsWritten) {
+    if (GetACP() == CP_UTF8) {
+        GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
+    }
+    // What the system would make of the names without the wide command line:
+    // a look-alike of the omega, and question marks.
+    writeBytes("O.vargo", threeNotes);
+    writeBytes("Omega.vargo", threeNotes);
+    const std::vector<std::wstring> before = contentsOf(folder.path());
+    for (const std::wstring unspellable : {L"\u03a9.vargo", L"\u97f3\u697d.vargo", L"Omega\u2126.mid"}) {
+        const std::vector<std::vector<std::wstring>> commands = {
+            {L"notes", unspellable},
+            {L"play", unspellable, L"-o", L"out.mid"},
+            {L"play", L"O.vargo", L"-o", unspellable},
+            {L"record", L"song.mid", L"-o", unspellable},
+        };
+        for (const std::vector<std::wstring>& command : commands) {
+            const WideRun run = runWide(vargoProgram(), command);
+            const std::string name = windows_tests::utf8FromWide(unspellable);
+            EXPECT_EQ(run.status, 1u) << name;
+            EXPECT_EQ(run.out, "") << name;
+            EXPECT_EQ(run.err.rfind("vargo: " + name + ": this name cannot be given to the modules", 0), 0u)
+                << run.err;
+            EXPECT_NE(run.err.find("8-bit file names in the system's code page"), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+    EXPECT_EQ(contentsOf(folder.path()), before);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "command_line.h"
+
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+#include "path_text.h"
+
+namespace vargo {
+
+CommandLine::CommandLine(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
+    for (const std::string& argument : arguments_) {
+        pointers_.push_back(argument.c_str());
+    }
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+std::string utf8Text(const std::wstring& wide) {
+    const int wideLength = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &text[0], length, nullptr, nullptr);
+    }
+    return text;
+}
+
+// A console shows the name as typed; a file or pipe gets it in UTF-8.
+void printLine(const std::wstring& line, std::ostream& err) {
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        err.flush();
+        DWORD written = 0;
+        const std::wstring text = line + L"\n";
+        WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } else {
+        err << utf8Text(line) << '\n';
+    }
+}
+
+}  // namespace
+
+std::optional<CommandLine> readCommandLine(int, char**, std::ostream& err) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr || count < 1) {
+        err << "vargo: the system does not give the command line\n";
+        LocalFree(wide);
+        return std::nullopt;
+    }
+    // The program's own name reaches no module.
+    std::vector<std::string> arguments = {host::pathText(std::filesystem::path(wide[0]))};
+    for (int i = 1; i < count; ++i) {
+        const std::optional<std::string> text = host::codePageText(wide[i]);
+        if (!text) {
+            printLine(L"vargo: " + std::wstring(wide[i]) +
+                          L": this name cannot be given to the modules: they take 8-bit file names in the "
+                          L"system's code page (" +
+                          std::to_wstring(GetACP()) +
+                          L"), which has no place for some of its characters; rename the file or folder, or "
+                          L"copy it to a name that code page can spell",
+                      err);
+            LocalFree(wide);
+            return std::nullopt;
+        }
+        arguments.push_back(*text);
+    }
+    LocalFree(wide);
+    return CommandLine(std::move(arguments));
+}
+
+ConsoleCodePage::ConsoleCodePage() : saved_(GetConsoleOutputCP()) {
+    if (saved_ != 0) {
+        SetConsoleOutputCP(GetACP());
+    }
+}
+
+ConsoleCodePage::~ConsoleCodePage() {
+    if (saved_ != 0) {
+        SetConsoleOutputCP(saved_);
+    }
+}
+
+#else
+
+std::optional<CommandLine> readCommandLine(int argc, char** argv, std::ostream&) {
+    return CommandLine(std::vector<std::string>(argv, argv + argc));
+}
+
+ConsoleCodePage::ConsoleCodePage() = default;
+ConsoleCodePage::~ConsoleCodePage() = default;
+
+#endif
+
+}  // namespace vargo

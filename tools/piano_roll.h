@@ -1,0 +1,42 @@
+// A piano roll as a self-contained SVG picture: a bar per note, note names
+// on the pitch axis, time (or the note's index) on the other, kicks marked.
+// Readable in print: black, white and grey only, and every mark that means
+// something is a shape or a text, never a colour alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vargo {
+
+struct RollBar {
+    double start = 0.0;  // in the axis's unit
+    double end = 0.0;
+    int note = 0;  // 0 to 127
+    bool stillSounding = false;  // no note-off before the end: drawn dashed, to the end
+};
+
+struct PianoRoll {
+    std::string title;
+    std::vector<std::string> notes;  // lines under the title, such as the loop range
+    bool inSeconds = true;           // the time axis in seconds, or in note indices
+    double length = 0.0;             // the axis's end, in its unit
+    std::vector<RollBar> bars;
+    std::vector<double> kicks;  // in the axis's unit
+};
+
+std::string pianoRollSvg(const PianoRoll& roll);
+
+// The bars of a stream of note-ons and note-offs on any channels, at their
+// times. A note-on of velocity 0 ends a note; each note-off ends the
+// earliest sounding note of its channel and number; notes still sounding at
+// `end` are drawn to it.
+struct TimedNoteMessage {
+    double time = 0.0;
+    int channel = 0;
+    int note = 0;
+    bool on = false;  // a note-on of velocity above 0
+};
+std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, double end);
+
+}  // namespace vargo
