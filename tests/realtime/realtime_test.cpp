@@ -20,9 +20,9 @@
 namespace {
 
 using realtime::CallDescription;
-using realtime::Effect;
-using realtime::EffectTally;
 using realtime::ModuleCall;
+using validator::Effect;
+using validator::EffectTally;
 
 // What a call did that its kind must not do; empty when nothing.
 std::string violations(const CallDescription& call, const EffectTally& tally) {
@@ -55,13 +55,13 @@ std::string violations(const CallDescription& call, const EffectTally& tally) {
 }
 
 EffectTally watched(const CallDescription& call, host::HostInstance& instance) {
-    realtime::startWatch();
+    validator::startWatch();
     if (call.kind == ModuleCall::Process) {
         instance.process(0);
     } else {
         instance.midi(0x90 + 60 * 256 + 100 * 65536);
     }
-    return realtime::stopWatch();
+    return validator::stopWatch();
 }
 
 // Watches every module call of the scenario and reports each path that
@@ -70,16 +70,16 @@ class EffectCheck : public realtime::CallObserver {
 public:
     void moduleLoaded(const host::ModuleFile& file) override {
 #if defined(_WIN32)
-        EXPECT_GT(realtime::hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule)), 0);
+        EXPECT_GT(validator::hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule)), 0);
 #else
         static_cast<void>(file);
 #endif
     }
 
-    void beforeCall(const CallDescription&) override { realtime::startWatch(); }
+    void beforeCall(const CallDescription&) override { validator::startWatch(); }
 
     void afterCall(const CallDescription& call) override {
-        const EffectTally tally = realtime::stopWatch();
+        const EffectTally tally = validator::stopWatch();
         ++calls;
         const std::string found = violations(call, tally);
         if (!found.empty() && reported.insert(call.step).second) {

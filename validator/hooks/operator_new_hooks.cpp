@@ -1,4 +1,4 @@
-// The global operators new and delete of this program, which the dynamic
+// The global operators new and delete of the program, which the dynamic
 // linker binds for the module files as it binds malloc (elf_hooks.cpp). The
 // module's operator calls are then seen as such, whatever the C++ runtime's
 // own operators are built on.
@@ -15,14 +15,21 @@ void __libc_free(void* block);
 
 namespace {
 
+using validator::Effect;
+using validator::HookedCall;
+
 void* allocate(std::size_t size, const char* name) noexcept {
-    realtime::noteEffect(realtime::Effect::Allocation, name);
-    return __libc_malloc(size != 0 ? size : 1);
+    HookedCall call(Effect::Allocation, name);
+    void* block = __libc_malloc(size != 0 ? size : 1);
+    call.allocated(block, size);
+    return block;
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment, const char* name) noexcept {
-    realtime::noteEffect(realtime::Effect::Allocation, name);
-    return __libc_memalign(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
+    HookedCall call(Effect::Allocation, name);
+    void* block = __libc_memalign(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
+    call.allocated(block, size);
+    return block;
 }
 
 void* orThrow(void* block) {
@@ -33,9 +40,11 @@ void* orThrow(void* block) {
 }
 
 void release(void* block, const char* name) noexcept {
-    if (block != nullptr) {
-        realtime::noteEffect(realtime::Effect::Release, name);
+    if (block == nullptr) {
+        return;
     }
+    HookedCall call(Effect::Release, name);
+    call.releasing(block);
     __libc_free(block);
 }
 
@@ -52,16 +61,16 @@ VARGO_HOOK void* operator new[](std::size_t size, const std::nothrow_t&) noexcep
     return allocate(size, "operator new[]");
 }
 VARGO_HOOK void* operator new(std::size_t size, std::align_val_t alignment) {
-    return orThrow(allocateAligned(size, alignment, "operator new"));
+    return orThrow(allocateAligned(size, alignment, "aligned operator new"));
 }
 VARGO_HOOK void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return orThrow(allocateAligned(size, alignment, "operator new[]"));
+    return orThrow(allocateAligned(size, alignment, "aligned operator new[]"));
 }
 VARGO_HOOK void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return allocateAligned(size, alignment, "operator new");
+    return allocateAligned(size, alignment, "aligned operator new");
 }
 VARGO_HOOK void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return allocateAligned(size, alignment, "operator new[]");
+    return allocateAligned(size, alignment, "aligned operator new[]");
 }
 
 VARGO_HOOK void operator delete(void* block) noexcept { release(block, "operator delete"); }
@@ -72,11 +81,19 @@ VARGO_HOOK void operator delete(void* block, const std::nothrow_t&) noexcept { r
 VARGO_HOOK void operator delete[](void* block, const std::nothrow_t&) noexcept {
     release(block, "operator delete[]");
 }
-VARGO_HOOK void operator delete(void* block, std::align_val_t) noexcept { release(block, "operator delete"); }
-VARGO_HOOK void operator delete[](void* block, std::align_val_t) noexcept { release(block, "operator delete[]"); }
+VARGO_HOOK void operator delete(void* block, std::align_val_t) noexcept { release(block, "aligned operator delete"); }
+VARGO_HOOK void operator delete[](void* block, std::align_val_t) noexcept {
+    release(block, "aligned operator delete[]");
+}
 VARGO_HOOK void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-    release(block, "operator delete");
+    release(block, "aligned operator delete");
 }
 VARGO_HOOK void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-    release(block, "operator delete[]");
+    release(block, "aligned operator delete[]");
+}
+VARGO_HOOK void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    release(block, "aligned operator delete");
+}
+VARGO_HOOK void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    release(block, "aligned operator delete[]");
 }

@@ -1,0 +1,251 @@
+#include "effect_watch.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace validator {
+namespace {
+
+// Plain atomics and static tables only: the hooks run inside malloc and
+// fopen themselves, so nothing here may allocate, lock or reach the C
+// library.
+
+uintptr_t currentThread() noexcept {
+#if defined(_WIN32)
+    return static_cast<uintptr_t>(GetCurrentThreadId());
+#else
+    return static_cast<uintptr_t>(pthread_self());
+#endif
+}
+
+// The thread whose calls count, and how deep it is inside hooks; 0 when no
+// watch and no ledger runs.
+std::atomic<uintptr_t> watchedThread{0};
+std::atomic<int> hookDepth{0};
+std::atomic<int> hostWorkDepth{0};
+
+std::atomic<bool> watching{false};
+std::atomic<int> counts[effectKinds];
+std::atomic<int> namedCount{0};
+const char* named[EffectTally::maxNamed];
+
+std::atomic<bool> watchingThreads{false};
+std::atomic<int> threadStarts{0};
+std::atomic<const char*> firstThreadFunction{nullptr};
+std::atomic<const char*> firstThreadDuring{nullptr};
+std::atomic<const char*> activity{nullptr};
+
+// The ledger: open addressing on the block's address, with tombstones.
+std::atomic<bool> ledgerOpen{false};
+struct LedgerSlot {
+    void* block;
+    std::size_t size;
+};
+void* const tombstone = reinterpret_cast<void*>(static_cast<uintptr_t>(1));
+constexpr int ledgerSlots = ledgerCapacity * 2;
+LedgerSlot ledger[ledgerSlots];
+int64_t ledgerBytes = 0;
+int64_t ledgerBlocks = 0;
+int ledgerUsedSlots = 0;  // live blocks and tombstones
+bool ledgerOverflowed = false;
+
+std::size_t slotOf(const void* block) {
+    uintptr_t bits = reinterpret_cast<uintptr_t>(block);
+    bits ^= bits >> 17;
+    bits *= static_cast<uintptr_t>(0x9E3779B97F4A7C15ull & UINTPTR_MAX);
+    return static_cast<std::size_t>(bits % ledgerSlots);
+}
+
+void ledgerAdd(void* block, std::size_t size) {
+    if (block == nullptr) {
+        return;
+    }
+    if (ledgerUsedSlots >= ledgerCapacity) {
+        ledgerOverflowed = true;
+        return;
+    }
+    for (std::size_t slot = slotOf(block);; slot = (slot + 1) % ledgerSlots) {
+        LedgerSlot& entry = ledger[slot];
+        if (entry.block == nullptr || entry.block == tombstone) {
+            ledgerUsedSlots += entry.block == nullptr ? 1 : 0;
+            entry = LedgerSlot{block, size};
+            ledgerBytes += static_cast<int64_t>(size);
+            ++ledgerBlocks;
+            return;
+        }
+    }
+}
+
+void ledgerRemove(const void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    for (std::size_t slot = slotOf(block); ledger[slot].block != nullptr; slot = (slot + 1) % ledgerSlots) {
+        if (ledger[slot].block == block) {
+            ledgerBytes -= static_cast<int64_t>(ledger[slot].size);
+            --ledgerBlocks;
+            ledger[slot].block = tombstone;
+            return;
+        }
+    }
+}
+
+bool countsHere() noexcept {
+    const uintptr_t thread = watchedThread.load(std::memory_order_acquire);
+    return thread != 0 && thread == currentThread() && hostWorkDepth.load(std::memory_order_relaxed) == 0;
+}
+
+}  // namespace
+
+HookedCall::HookedCall(Effect effect, const char* function) noexcept {
+    if (effect == Effect::ThreadStart && watchingThreads.load(std::memory_order_acquire)) {
+        if (threadStarts.fetch_add(1, std::memory_order_relaxed) == 0) {
+            firstThreadFunction.store(function, std::memory_order_relaxed);
+            firstThreadDuring.store(activity.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        }
+    }
+    if (!countsHere()) {
+        return;
+    }
+    outermost_ = hookDepth.fetch_add(1, std::memory_order_relaxed) == 0;
+    if (outermost_ && watching.load(std::memory_order_relaxed)) {
+        counts[static_cast<int>(effect)].fetch_add(1, std::memory_order_relaxed);
+        const int slot = namedCount.fetch_add(1, std::memory_order_relaxed);
+        if (slot < EffectTally::maxNamed) {
+            named[slot] = function;
+        }
+    }
+    entered_ = true;
+}
+
+HookedCall::~HookedCall() {
+    if (entered_) {
+        hookDepth.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void HookedCall::allocated(void* block, std::size_t size) noexcept {
+    if (outermost_ && ledgerOpen.load(std::memory_order_relaxed)) {
+        ledgerAdd(block, size);
+    }
+}
+
+void HookedCall::releasing(void* block) noexcept {
+    if (outermost_ && ledgerOpen.load(std::memory_order_relaxed)) {
+        ledgerRemove(block);
+    }
+}
+
+int EffectTally::total() const {
+    int sum = 0;
+    for (int count : counts) {
+        sum += count;
+    }
+    return sum;
+}
+
+int EffectTally::callsTo(const char* function) const {
+    int calls = 0;
+    for (int i = 0; i < namedCount; ++i) {
+        calls += std::strcmp(named[i], function) == 0 ? 1 : 0;
+    }
+    return calls;
+}
+
+std::string EffectTally::describe() const {
+    std::string text;
+    for (int i = 0; i < namedCount; ++i) {
+        text += (i == 0 ? "" : ", ") + std::string(named[i]);
+    }
+    return text.empty() ? "nothing" : text;
+}
+
+void startWatch() noexcept {
+    for (std::atomic<int>& count : counts) {
+        count.store(0, std::memory_order_relaxed);
+    }
+    namedCount.store(0, std::memory_order_relaxed);
+    watching.store(true, std::memory_order_relaxed);
+    watchedThread.store(currentThread(), std::memory_order_release);
+}
+
+EffectTally stopWatch() noexcept {
+    watching.store(false, std::memory_order_relaxed);
+    if (!ledgerOpen.load(std::memory_order_relaxed)) {
+        watchedThread.store(0, std::memory_order_release);
+    }
+    EffectTally tally;
+    for (int kind = 0; kind < effectKinds; ++kind) {
+        tally.counts[kind] = counts[kind].load(std::memory_order_relaxed);
+    }
+    const int seen = namedCount.load(std::memory_order_relaxed);
+    tally.namedCount = seen < EffectTally::maxNamed ? seen : EffectTally::maxNamed;
+    for (int i = 0; i < tally.namedCount; ++i) {
+        tally.named[i] = named[i];
+    }
+    return tally;
+}
+
+HostWork::HostWork() noexcept { hostWorkDepth.fetch_add(1, std::memory_order_relaxed); }
+HostWork::~HostWork() { hostWorkDepth.fetch_sub(1, std::memory_order_relaxed); }
+
+void startThreadWatch() noexcept {
+    threadStarts.store(0, std::memory_order_relaxed);
+    firstThreadFunction.store(nullptr, std::memory_order_relaxed);
+    firstThreadDuring.store(nullptr, std::memory_order_relaxed);
+    watchingThreads.store(true, std::memory_order_release);
+}
+
+void noteActivity(const char* during) noexcept { activity.store(during, std::memory_order_relaxed); }
+
+ThreadStarts stopThreadWatch() noexcept {
+    watchingThreads.store(false, std::memory_order_release);
+    ThreadStarts starts;
+    starts.count = threadStarts.load(std::memory_order_relaxed);
+    starts.function = firstThreadFunction.load(std::memory_order_relaxed);
+    starts.during = firstThreadDuring.load(std::memory_order_relaxed);
+    return starts;
+}
+
+void startLedger() noexcept {
+    std::memset(static_cast<void*>(ledger), 0, sizeof ledger);
+    ledgerBytes = 0;
+    ledgerBlocks = 0;
+    ledgerUsedSlots = 0;
+    ledgerOverflowed = false;
+    ledgerOpen.store(true, std::memory_order_relaxed);
+    watchedThread.store(currentThread(), std::memory_order_release);
+}
+
+LiveHeap liveHeap() noexcept { return LiveHeap{ledgerBytes, ledgerBlocks, ledgerOverflowed}; }
+
+void stopLedger() noexcept {
+    ledgerOpen.store(false, std::memory_order_relaxed);
+    if (!watching.load(std::memory_order_relaxed)) {
+        watchedThread.store(0, std::memory_order_release);
+    }
+}
+
+bool hooksSeeThisProgram() noexcept {
+#if defined(_WIN32)
+    return false;
+#else
+    // Through a pointer the compiler cannot see through, so the pair is
+    // really made.
+    void* (*volatile allocate)(std::size_t) = &std::malloc;
+    void (*volatile release)(void*) = &std::free;
+    startWatch();
+    release(allocate(16));
+    const EffectTally tally = stopWatch();
+    return tally.count(Effect::Allocation) > 0 && tally.count(Effect::Release) > 0;
+#endif
+}
+
+}  // namespace validator
