@@ -22,6 +22,9 @@
 #include "tool_error.h"
 
 namespace vargo {
+
+using validator::EnumRange;
+using validator::parseEnumRange;
 namespace {
 
 constexpr uint16_t ticksPerQuarter = 480;

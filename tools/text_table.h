@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "quoted_text.h"
+
 namespace vargo {
 
 class TextTable {
@@ -28,8 +30,6 @@ private:
 // player's name ends in.
 std::string nameInSentence(const std::string& name);
 
-// A text with line feeds, other control characters, quotes, backslashes and
-// bytes of 128 or more written as C escapes, in double quotes.
-std::string quotedText(const std::string& text);
+using validator::quotedText;
 
 }  // namespace vargo

@@ -2,7 +2,8 @@
 // function that runs it inside a child process of its own.
 //
 // Changes to this file after its first version are listed here:
-// (none yet)
+// - CheckContext::budgetSeconds(): the time the check has before it is
+//   killed as hung, for a check that starts processes of its own.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,10 @@ public:
     uint32_t seed() const { return seed_; }
     std::mt19937& random() { return random_; }
     double seconds() const { return seconds_; }
+    // The time this check has before it is reported as hung; 10 s plus
+    // --seconds unless --timeout says otherwise.
+    double budgetSeconds() const { return budgetSeconds_; }
+    void setBudgetSeconds(double seconds) { budgetSeconds_ = seconds; }
     Trail& trail() { return trail_; }
 
     // The module file, loaded on first use the way the host loads it and
@@ -82,6 +87,7 @@ private:
     std::string modulePath_;
     uint32_t seed_;
     double seconds_;
+    double budgetSeconds_;
     std::mt19937 random_;
     Trail trail_;
     std::unique_ptr<host::ModuleFile> module_;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vargo {
+namespace validator {
 namespace {
 
 constexpr unsigned char guardByte = 0xA5;
@@ -88,4 +88,4 @@ bool describeAllPinsGuarded(host::HostInstance& instance, std::vector<host::PinD
     return false;
 }
 
-}  // namespace vargo
+}  // namespace validator

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace vargo {
+namespace validator {
 
 void leaveUnclosed(SEHostBlock* block) {
     // Never destroyed, so the instances stay reachable to the very end and
@@ -14,4 +14,4 @@ void leaveUnclosed(SEHostBlock* block) {
     }
 }
 
-}  // namespace vargo
+}  // namespace validator

@@ -5,8 +5,8 @@
 
 #include "se_records.h"
 
-namespace vargo {
+namespace validator {
 
 void leaveUnclosed(SEHostBlock* block);
 
-}  // namespace vargo
+}  // namespace validator

@@ -8,7 +8,7 @@
 #include "host_instance.h"
 #include "module_properties.h"
 
-namespace vargo {
+namespace validator {
 
 struct GuardedProperties {
     host::ModuleProperties properties;
@@ -35,4 +35,4 @@ GuardedPinInfo describePinGuarded(host::HostInstance& instance, int32_t index);
 bool describeAllPinsGuarded(host::HostInstance& instance, std::vector<host::PinDescription>& pins,
                             std::string& fault);
 
-}  // namespace vargo
+}  // namespace validator

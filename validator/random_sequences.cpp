@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -10,7 +11,7 @@
 #include "pin_facts.h"
 #include "unclosed_instances.h"
 
-namespace vargo {
+namespace validator {
 namespace {
 
 constexpr int stepsPerRound = 400;
@@ -18,7 +19,9 @@ constexpr int stepsPerRound = 400;
 struct HostPin {
     int32_t hostIndex = 0;
     int32_t datatype = 0;
+    int32_t direction = 0;
     std::optional<EnumRange> range;
+    std::string name;
 };
 
 std::vector<HostPin> hostPinsOf(const std::vector<host::PinDescription>& pins) {
@@ -26,7 +29,8 @@ std::vector<HostPin> hostPinsOf(const std::vector<host::PinDescription>& pins) {
     const std::vector<int32_t> indices = hostIndices(pins);
     for (size_t i = 0; i < pins.size(); ++i) {
         if (indices[i] >= 0) {
-            hostPins.push_back(HostPin{indices[i], pins[i].info.datatype, parseEnumRange(pins[i].extra)});
+            hostPins.push_back(HostPin{indices[i], pins[i].info.datatype, pins[i].info.direction,
+                                       parseEnumRange(pins[i].extra), pins[i].name});
         }
     }
     return hostPins;
@@ -89,29 +93,33 @@ struct Driven {
 class Round {
 public:
     Round(const host::ModuleEntries& entries, const std::vector<HostPin>& hostPins, std::mt19937& random,
-          RandomRunTotals& totals, bool plain)
-        : entries_(entries), hostPins_(hostPins), random_(random), totals_(totals), plain_(plain) {}
+          RandomRunTotals& totals, bool plain, Trail& trail, SequenceWatch* watch, int32_t number)
+        : entries_(entries), hostPins_(hostPins), random_(random), totals_(totals), plain_(plain), trail_(trail),
+          watch_(watch), number_(number) {}
 
-    std::string run(CrashReport& crashReport, int roundNumber) {
+    std::string run() {
         const int count = plain_ ? 1 : 1 + static_cast<int>(random_() % 3);
         for (int i = 0; i < count; ++i) {
+            step_ = 0;
             driven_.push_back(create());
         }
-        for (int step = 0; step < stepsPerRound; ++step) {
-            const std::string where = "round " + std::to_string(roundNumber) + ", step " + std::to_string(step);
-            crashReport.at(where);
+        for (step_ = 1; step_ <= stepsPerRound; ++step_) {
             Driven& target = driven_[random_() % driven_.size()];
             const std::string fault = act(target);
-            const std::string broken = fault.empty() ? invariants(target) : fault;
+            std::string broken = fault.empty() ? invariants(target) : fault;
+            if (broken.empty() && watch_ != nullptr) {
+                broken = watch_->afterStep(number_, step_, target.instance->sentMidi);
+            }
+            target.instance->sentMidi.clear();
             if (!broken.empty()) {
                 abandonAll();
-                return where + ": " + broken;
+                return "round " + std::to_string(number_) + ", step " + std::to_string(step_) + ": " + broken;
             }
         }
-        crashReport.at("round " + std::to_string(roundNumber) + ", closing");
         for (Driven& driven : driven_) {
+            note("close");
             if (driven.instance->close() != 1) {
-                return "round " + std::to_string(roundNumber) + ": ModOpClose does not answer 1";
+                return "round " + std::to_string(number_) + ": ModOpClose does not answer 1";
             }
         }
         return "";
@@ -125,6 +133,8 @@ private:
         }
     }
 
+    void note(const char* action) { trail_.note(number_, step_, action); }
+
     Driven create() {
         host::InstanceOptions options;
         const int32_t declared = static_cast<int32_t>(hostPins_.size());
@@ -132,13 +142,18 @@ private:
         options.pinCount = plain_ || random_() % 4 != 0 ? -1 : static_cast<int32_t>(random_() % (declared + 1));
         options.bufferLength = plain_ ? 64 : 1 + static_cast<int32_t>(random_() % 512);
         Driven driven;
+        note("makeModule");
         driven.instance = std::make_unique<host::HostInstance>(entries_, options);
         driven.bufferLength = options.bufferLength;
         if (options.withCallback) {
             driven.tableSize = options.pinCount < 0 ? declared : std::min(options.pinCount, declared);
         }
+        note("open");
         driven.instance->open();
         driven.module = driven.instance->block()->module;
+        if (watch_ != nullptr) {
+            watch_->opened(*driven.instance);
+        }
         return driven;
     }
 
@@ -157,9 +172,14 @@ private:
         const int32_t allPins = static_cast<int32_t>(hostPins_.size());
         const unsigned choice = static_cast<unsigned>(random_() % 100);
         if (choice < 40) {
-            instance.process(static_cast<int32_t>(random_() % static_cast<unsigned>(target.bufferLength)));
+            const int32_t offset = static_cast<int32_t>(random_() % static_cast<unsigned>(target.bufferLength));
+            noteProcess(instance, offset);
+            if (watch_ != nullptr) {
+                watch_->beforeProcess(instance, target.bufferLength);
+            }
+            instance.process(offset);
             ++totals_.blocks;
-            return "";
+            return watch_ != nullptr ? watch_->afterProcess(instance, target.bufferLength) : "";
         }
         ++totals_.events;
         if (choice < 55) {
@@ -177,15 +197,23 @@ private:
             setScalar(instance, randomPin(-1, allPins));
         } else if (choice < 75) {
             if (const HostPin* pin = randomPin(PinTypeText, target.tableSize)) {
-                instance.setText(pin->hostIndex, randomFileName(random_));
+                const std::string name = randomFileName(random_);
+                noteAction("text of pin %d \"%s\"", pin->hostIndex, pin->name.c_str());
+                instance.setText(pin->hostIndex, name);
             }
         } else if (choice < 80) {
             if (const HostPin* pin = randomPin(-1, target.tableSize)) {
                 static const int32_t statuses[] = {0, PinStatusUpdated, 2, -1, 1000};
-                instance.pinStatus(pin->hostIndex, statuses[random_() % 5]);
+                const int32_t status = statuses[random_() % 5];
+                noteAction("status %d of pin %d", status, pin->hostIndex);
+                instance.pinStatus(pin->hostIndex, status);
             }
         } else if (choice < 95) {
-            instance.midi(randomMidi(random_), static_cast<int32_t>(random_()), static_cast<uint16_t>(random_()));
+            const MidiMessageWord message = randomMidi(random_);
+            const int32_t firstWord = static_cast<int32_t>(random_());
+            const uint16_t extraWord = static_cast<uint16_t>(random_());
+            noteAction("MIDI 0x%08x%s", static_cast<unsigned>(message), "");
+            instance.midi(message, firstWord, extraWord);
         } else {
             return dispatchSomething(instance);
         }
@@ -211,20 +239,60 @@ private:
         }
     }
 
+    // The trail's text of one action, with up to two numbers or a number and
+    // a text, formatted before the call it names.
+    template <typename First, typename Second>
+    void noteAction(const char* format, First first, Second second) {
+        char action[Trail::actionCapacity];
+        std::snprintf(action, sizeof action, format, first, second);
+        note(action);
+    }
+
+    // "process at offset 12 (PLAY 1, KICK nan)": the first sample each audio
+    // input carries is what the module looks at.
+    void noteProcess(host::HostInstance& instance, int32_t offset) {
+        char action[Trail::actionCapacity];
+        int length = std::snprintf(action, sizeof action, "process at offset %d", offset);
+        const char* separator = " (";
+        for (const HostPin& pin : hostPins_) {
+            if (pin.datatype != PinTypeAudio || pin.direction != PinDirIn || length >= static_cast<int>(sizeof action)) {
+                continue;
+            }
+            length += std::snprintf(action + length, sizeof action - static_cast<size_t>(length), "%s%s %g",
+                                    separator, pin.name.c_str(),
+                                    static_cast<double>(instance.audio(pin.hostIndex)[offset]));
+            separator = ", ";
+        }
+        if (*separator == ',' && length < static_cast<int>(sizeof action) - 1) {
+            std::snprintf(action + length, sizeof action - static_cast<size_t>(length), ")");
+        }
+        note(action);
+    }
+
     std::string dispatchSomething(host::HostInstance& instance) {
         switch (random_() % 4) {
-        case 0:
-            instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, randomSample(random_));
+        case 0: {
+            const float rate = randomSample(random_);
+            noteAction("ModOpSetSampleRate %g%s", static_cast<double>(rate), "");
+            instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, rate);
             return "";
-        case 1:
-            instance.dispatch(ModOpSetBlockSize, 0, static_cast<int32_t>(random_()));
+        }
+        case 1: {
+            const int32_t size = static_cast<int32_t>(random_());
+            noteAction("ModOpSetBlockSize %d%s", size, "");
+            instance.dispatch(ModOpSetBlockSize, 0, size);
             return "";
-        case 2:
-            instance.dispatch(ModOpNotify, static_cast<int32_t>(random_() % 8));
+        }
+        case 2: {
+            const int32_t index = static_cast<int32_t>(random_() % 8);
+            noteAction("ModOpNotify %d%s", index, "");
+            instance.dispatch(ModOpNotify, index);
             return "";
+        }
         default: {
             static const int32_t unknown[] = {4, 5, 7, 9, 10, 11, 14, -1, 99};
             const int32_t opcode = unknown[random_() % 9];
+            noteAction("unknown opcode %d%s", opcode, "");
             const SEPointerSized answer = instance.dispatch(opcode, static_cast<int32_t>(random_()),
                                                             static_cast<int32_t>(random_()));
             return answer == 0 ? "" : "the unknown opcode " + std::to_string(opcode) + " answers " +
@@ -254,7 +322,6 @@ private:
             }
         }
         totals_.midiSent += static_cast<int64_t>(sent.size());
-        target.instance->sentMidi.clear();
         target.midiChecked = 0;
         return "";
     }
@@ -264,6 +331,10 @@ private:
     std::mt19937& random_;
     RandomRunTotals& totals_;
     bool plain_;
+    Trail& trail_;
+    SequenceWatch* watch_;
+    int32_t number_;
+    int32_t step_ = 0;
     std::vector<Driven> driven_;
 };
 
@@ -277,23 +348,24 @@ void writeSeedNoteFile(std::mt19937& random) {
 }  // namespace
 
 std::string runRandomSequences(const host::ModuleEntries& entries, const std::vector<host::PinDescription>& pins,
-                               std::mt19937& random, double seconds, RandomRunTotals& totals,
-                               CrashReport& crashReport) {
+                               std::mt19937& random, SequenceLength length, RandomRunTotals& totals, Trail& trail,
+                               SequenceWatch* watch) {
     const std::vector<HostPin> hostPins = hostPinsOf(pins);
     writeSeedNoteFile(random);
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const auto more = [&] { return length.rounds > 0 ? totals.rounds < length.rounds : elapsed() < length.seconds; };
     do {
-        Round round(entries, hostPins, random, totals, totals.rounds == 0);
-        const std::string fault = round.run(crashReport, totals.rounds + 1);
+        Round round(entries, hostPins, random, totals, totals.rounds == 0, trail, watch, totals.rounds + 1);
+        const std::string fault = round.run();
         ++totals.rounds;
         if (!fault.empty()) {
             totals.seconds = elapsed();
             return fault;
         }
-    } while (elapsed() < seconds);
+    } while (more());
     totals.seconds = elapsed();
     return "";
 }
 
-}  // namespace vargo
+}  // namespace validator

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace vargo {
+namespace validator {
 
 std::string datatypeName(int32_t datatype) {
     switch (datatype) {
@@ -88,4 +88,4 @@ std::optional<EnumRange> parseEnumRange(const std::string& extra) {
     return EnumRange{static_cast<int>(minimum), static_cast<int>(maximum)};
 }
 
-}  // namespace vargo
+}  // namespace validator

@@ -8,7 +8,7 @@
 
 #include "host_instance.h"
 
-namespace vargo {
+namespace validator {
 
 std::string datatypeName(int32_t datatype);    // "audio", "enum", ... or "code N"
 std::string directionName(int32_t direction);  // "in", "out", "setting" or "code N"
@@ -26,4 +26,4 @@ struct EnumRange {
 // text is not of that form or A > B.
 std::optional<EnumRange> parseEnumRange(const std::string& extra);
 
-}  // namespace vargo
+}  // namespace validator
