@@ -34,6 +34,12 @@ std::string afterCloseFault(CheckContext& context) {
         leaving.open();
         leaving.process(0);
         leaving.midi(0x00643C90);
+        trail.note("getModuleProperties while both are open");
+        SEModuleInfo info{};
+        entries.getModuleProperties(0, &info);
+        if (const std::string fault = noted(); !fault.empty()) {
+            return fault;
+        }
         trail.note("ModOpClose of one of them");
     }
     if (const std::string fault = noted(); !fault.empty()) {

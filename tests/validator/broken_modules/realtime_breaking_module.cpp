@@ -1,0 +1,99 @@
+// Modules that break the real-time rules, one rule each, chosen when the
+// file is built (VARGO_BREAKS): when KICK rises, the process function
+// allocates, takes a lock, sleeps, opens a file or prints; or opening an
+// instance starts a thread.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <mutex>
+#endif
+
+#include "kick_module.h"
+
+#define VARGO_BREAKS_MALLOC 1
+#define VARGO_BREAKS_ALIGNED_NEW 2
+#define VARGO_BREAKS_LOCK 3
+#define VARGO_BREAKS_SLEEP 4
+#define VARGO_BREAKS_FILE 5
+#define VARGO_BREAKS_CONSOLE 6
+#define VARGO_BREAKS_THREAD 7
+
+namespace {
+
+#if VARGO_BREAKS == VARGO_BREAKS_MALLOC
+void* kept = nullptr;  // kept past each call, so no compiler leaves the allocation out
+void breakTheRule() {
+    std::free(kept);
+    kept = std::malloc(64);
+}
+#elif VARGO_BREAKS == VARGO_BREAKS_ALIGNED_NEW
+struct alignas(64) Aligned {
+    float samples[16];
+};
+Aligned* kept = nullptr;
+void breakTheRule() {
+    delete kept;
+    kept = new (std::nothrow) Aligned();
+}
+#elif VARGO_BREAKS == VARGO_BREAKS_LOCK && defined(_WIN32)
+// A critical section, as the C runtime's own locks are on Windows: there a
+// free mutex of the C++ runtime takes no system call, and no hook sees it.
+struct Lock {
+    Lock() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+} lock;
+void breakTheRule() {
+    EnterCriticalSection(&lock.section);
+    LeaveCriticalSection(&lock.section);
+}
+#elif VARGO_BREAKS == VARGO_BREAKS_LOCK
+std::mutex mutex;
+void breakTheRule() { const std::lock_guard<std::mutex> taken(mutex); }
+#elif VARGO_BREAKS == VARGO_BREAKS_SLEEP
+void breakTheRule() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+#elif VARGO_BREAKS == VARGO_BREAKS_FILE
+void breakTheRule() {
+    if (std::FILE* file = std::fopen("realtime-breaking.txt", "ab")) {
+        std::fclose(file);
+    }
+}
+#elif VARGO_BREAKS == VARGO_BREAKS_CONSOLE
+void breakTheRule() { std::puts("kick"); }
+#else
+void breakTheRule() {}
+#endif
+
+class Module : public KickModule {
+public:
+    Module(HostCallback callback, void* hostData) noexcept : KickModule(callback, hostData, &process) {}
+
+    void open() override {
+        KickModule::open();
+#if VARGO_BREAKS == VARGO_BREAKS_THREAD
+        std::thread([] {}).join();
+#endif
+    }
+
+private:
+    static void SE_CALL process(void* module, int32_t offset) noexcept {
+        Module* self = static_cast<Module*>(module);
+        const bool high = self->kickSample(offset) > 0.2f;
+        if (high && !self->wasHigh) {
+            breakTheRule();
+        }
+        self->wasHigh = high;
+    }
+
+    bool wasHigh = false;
+};
+
+}  // namespace
+
+SEModule_base* createModule(HostCallback callback, void* hostData) noexcept {
+    return new (std::nothrow) Module(callback, hostData);
+}
