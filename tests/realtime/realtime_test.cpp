@@ -9,6 +9,7 @@
 
 #include "effect_watch.h"
 #include "host_instance.h"
+#include "host_work_entries.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
 #include "scratch_folder.h"
@@ -68,12 +69,11 @@ EffectTally watched(const CallDescription& call, host::HostInstance& instance) {
 // breaks the rules once.
 class EffectCheck : public realtime::CallObserver {
 public:
-    void moduleLoaded(const host::ModuleFile& file) override {
+    host::ModuleEntries moduleLoaded(const host::ModuleFile& file) override {
 #if defined(_WIN32)
         EXPECT_GT(validator::hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule)), 0);
-#else
-        static_cast<void>(file);
 #endif
+        return validator::withHostWorkUnwatched(file.entries());
     }
 
     void beforeCall(const CallDescription&) override { validator::startWatch(); }
@@ -111,8 +111,7 @@ TEST(RealtimeSafety, ChecksFireOnAModuleThatAllocatesAndOpensFiles) {
     auto library = testing_support::loadFreshModule("breaking_module");
     ASSERT_NE(library, nullptr);
     EffectCheck hooks;
-    hooks.moduleLoaded(*library);
-    host::HostInstance instance(library->entries());
+    host::HostInstance instance(hooks.moduleLoaded(*library));
     instance.open();
 
     const CallDescription process{"allocating process function", ModuleCall::Process, 0};

@@ -39,8 +39,6 @@ const char* named[EffectTally::maxNamed];
 std::atomic<bool> watchingThreads{false};
 std::atomic<int> threadStarts{0};
 std::atomic<const char*> firstThreadFunction{nullptr};
-std::atomic<const char*> firstThreadDuring{nullptr};
-std::atomic<const char*> activity{nullptr};
 
 // The ledger: open addressing on the block's address, with tombstones.
 std::atomic<bool> ledgerOpen{false};
@@ -108,7 +106,6 @@ HookedCall::HookedCall(Effect effect, const char* function) noexcept {
     if (effect == Effect::ThreadStart && watchingThreads.load(std::memory_order_acquire)) {
         if (threadStarts.fetch_add(1, std::memory_order_relaxed) == 0) {
             firstThreadFunction.store(function, std::memory_order_relaxed);
-            firstThreadDuring.store(activity.load(std::memory_order_relaxed), std::memory_order_relaxed);
         }
     }
     if (!countsHere()) {
@@ -199,20 +196,15 @@ HostWork::~HostWork() { hostWorkDepth.fetch_sub(1, std::memory_order_relaxed); }
 void startThreadWatch() noexcept {
     threadStarts.store(0, std::memory_order_relaxed);
     firstThreadFunction.store(nullptr, std::memory_order_relaxed);
-    firstThreadDuring.store(nullptr, std::memory_order_relaxed);
     watchingThreads.store(true, std::memory_order_release);
 }
 
-void noteActivity(const char* during) noexcept { activity.store(during, std::memory_order_relaxed); }
-
-ThreadStarts stopThreadWatch() noexcept {
-    watchingThreads.store(false, std::memory_order_release);
-    ThreadStarts starts;
-    starts.count = threadStarts.load(std::memory_order_relaxed);
-    starts.function = firstThreadFunction.load(std::memory_order_relaxed);
-    starts.during = firstThreadDuring.load(std::memory_order_relaxed);
-    return starts;
+ThreadStarts threadStartsSoFar() noexcept {
+    return ThreadStarts{threadStarts.load(std::memory_order_relaxed),
+                        firstThreadFunction.load(std::memory_order_relaxed)};
 }
+
+void stopThreadWatch() noexcept { watchingThreads.store(false, std::memory_order_release); }
 
 void startLedger() noexcept {
     std::memset(static_cast<void*>(ledger), 0, sizeof ledger);
@@ -233,18 +225,23 @@ void stopLedger() noexcept {
     }
 }
 
-bool hooksSeeThisProgram() noexcept {
-#if defined(_WIN32)
-    return false;
+const char* hooksAbsent() noexcept {
+#if defined(VARGO_HOOKS_ABSENT)
+    return VARGO_HOOKS_ABSENT;
+#elif defined(_WIN32)
+    return nullptr;
 #else
-    // Through a pointer the compiler cannot see through, so the pair is
+    // Through pointers the compiler cannot see through, so the pair is
     // really made.
     void* (*volatile allocate)(std::size_t) = &std::malloc;
     void (*volatile release)(void*) = &std::free;
     startWatch();
     release(allocate(16));
     const EffectTally tally = stopWatch();
-    return tally.count(Effect::Allocation) > 0 && tally.count(Effect::Release) > 0;
+    if (tally.count(Effect::Allocation) == 0 || tally.count(Effect::Release) == 0) {
+        return "the hooks see no heap call in this program: something else replaces malloc";
+    }
+    return nullptr;
 #endif
 }
 

@@ -72,17 +72,15 @@ public:
     HostWork& operator=(const HostWork&) = delete;
 };
 
-// Thread starts, seen on any thread: the first function that started one,
-// and what the watching code said it was doing then.
+// Thread starts, seen on any thread while a thread watch runs: how many,
+// and the function that started the first.
 struct ThreadStarts {
     int count = 0;
     const char* function = nullptr;
-    const char* during = nullptr;
 };
 void startThreadWatch() noexcept;
-// `during` must outlive the watch: a literal or text kept by the caller.
-void noteActivity(const char* during) noexcept;
-ThreadStarts stopThreadWatch() noexcept;
+ThreadStarts threadStartsSoFar() noexcept;
+void stopThreadWatch() noexcept;
 
 // The heap ledger: every block the calling thread allocates while it runs,
 // and whether it was released. Holds up to ledgerCapacity live blocks.
@@ -96,9 +94,8 @@ void startLedger() noexcept;
 LiveHeap liveHeap() noexcept;
 void stopLedger() noexcept;
 
-// Whether the hooks of this program see the heap calls it makes itself: true
-// on ELF builds with the hooks linked in. On Windows the hooks see only the
-// module files whose imports were pointed at them.
-bool hooksSeeThisProgram() noexcept;
+// Null when the hooks work in this program; otherwise why they cannot
+// (a sanitizer build, or a tool such as valgrind that replaces malloc).
+const char* hooksAbsent() noexcept;
 
 }  // namespace validator
