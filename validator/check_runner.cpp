@@ -42,7 +42,7 @@ CheckOutcome outcomeOfChild(const ChildEnding& ending, ChildChannel& channel, do
     char budget[32];
     switch (ending.kind) {
     case ChildEnding::Kind::Crashed:
-        return CheckOutcome{Status::Crash, "the module crashed the host with " + ending.how + lastActionText(channel),
+        return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + lastActionText(channel),
                             {}};
     case ChildEnding::Kind::Hung:
         std::snprintf(budget, sizeof budget, "%.1f", budgetSeconds);

@@ -92,7 +92,7 @@ std::string signalText(int signal) {
 ChildEnding crashedWith(const ChildChannel& channel, const std::string& otherwise) {
     ChildEnding ending;
     ending.kind = ChildEnding::Kind::Crashed;
-    ending.how = channel.crashSignal != 0 ? signalText(channel.crashSignal) : otherwise;
+    ending.how = channel.crashSignal != 0 ? "with " + signalText(channel.crashSignal) : otherwise;
     return ending;
 }
 
@@ -206,8 +206,9 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
         GetExitCodeProcess(process.hProcess, &code);
         if (channel.finished != 1) {
             ending = crashedWith(channel, (code & 0xC0000000u) == 0xC0000000u
-                                              ? exceptionText(code)
-                                              : "an exit with status " + std::to_string(code) + " before it finished");
+                                              ? "with " + exceptionText(code)
+                                              : "by ending its process with exit status " + std::to_string(code) +
+                                                    " before the check finished");
         }
     }
     if (job != nullptr) {
@@ -296,10 +297,10 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
     kill(-child, SIGKILL);
     if (WIFSIGNALED(status)) {
         ending.kind = ChildEnding::Kind::Crashed;
-        ending.how = signalText(WTERMSIG(status));
+        ending.how = "with " + signalText(WTERMSIG(status));
     } else if (channel.finished != 1) {
-        ending = crashedWith(channel, "an exit with status " + std::to_string(WEXITSTATUS(status)) +
-                                          " before it finished");
+        ending = crashedWith(channel, "by ending its process with exit status " +
+                                          std::to_string(WEXITSTATUS(status)) + " before the check finished");
     }
     ending.seconds = secondsSince(start);
     return ending;

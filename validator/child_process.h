@@ -32,7 +32,10 @@ private:
 struct ChildEnding {
     enum class Kind { Finished, Crashed, Hung };
     Kind kind = Kind::Finished;
-    std::string how;  // "signal 11 (SIGSEGV)", "exception 0xc0000005 (access violation)", ...
+    // How a child crashed: "with signal 11 (SIGSEGV)", "with exception
+    // 0xc0000005 (access violation)", "by ending its process with exit status 1
+    // before the check finished".
+    std::string how;
     double seconds = 0.0;
 };
 

@@ -58,7 +58,7 @@ CheckOutcome checkDeterminism(CheckContext& context) {
         const std::string where = Trail::describe(channel.trail);
         const std::string during = where.empty() ? "" : " during " + where;
         if (ending.kind == ChildEnding::Kind::Crashed) {
-            return CheckOutcome{Status::Crash, "the module crashed the host with " + ending.how + " in run " +
+            return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + " in run " +
                                                    std::to_string(run + 1) + during, {}};
         }
         if (ending.kind == ChildEnding::Kind::Hung) {

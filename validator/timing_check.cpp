@@ -87,9 +87,10 @@ CheckOutcome checkTiming(CheckContext& context) {
         }
         for (int block = -warmUpBlocks; block < timedBlocks; ++block) {
             feedBlock(instance, audioInputs, block);
-            if (!midiInputs.empty() && block % 3 == 0) {
+            const int counted = block + warmUpBlocks;
+            if (!midiInputs.empty() && counted % 3 == 0) {
                 trail.note("MIDI note-on between blocks");
-                instance.midi(0x00640090 + ((36 + block % 48) << 8));
+                instance.midi(0x00640090 + ((36 + counted % 48) << 8));
             }
             trail.note(block < 0 ? "process, warming up" : "process, timed");
             const Clock::time_point start = Clock::now();

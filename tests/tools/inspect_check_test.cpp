@@ -41,12 +41,12 @@ TEST_F(CommandTest, CheckPassesOnBothModules) {
         runVargo({"check", recorderPath(), playerPath(), "--seconds", "0.5", "--seed", "20260101"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
-    const std::string passed = " checks passed";
-    const size_t first = run.out.find(passed);
-    ASSERT_NE(first, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(passed, first + 1), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("(seed 20260101)"), std::string::npos) << run.out;
+    for (const char* problem : {"FAIL", "CRASH", "HANG"}) {
+        EXPECT_EQ(run.out.find(problem), std::string::npos) << problem << "\n" << run.out;
+    }
+    for (const std::string& module : {recorderPath(), playerPath()}) {
+        EXPECT_NE(run.out.find(module + " (seed 20260101)\n  pass   loading: "), std::string::npos) << run.out;
+    }
     EXPECT_EQ(folderContents(), std::vector<std::string>{}) << "the modules' files stay in check's own folder";
 }
 
