@@ -15,6 +15,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -259,14 +262,21 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
     std::cerr.flush();
     std::fflush(nullptr);
     const Clock::time_point start = Clock::now();
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error(std::string("cannot start a process for a check: ") + std::strerror(errno));
     }
     if (child == 0) {
         // A group of its own, so that a hung check is killed with every
-        // process it started.
+        // process it started; and gone with vargo when vargo is stopped.
         setpgid(0, 0);
+#if defined(__linux__)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+        if (getppid() != parent) {
+            _exit(1);
+        }
         watchForCrashes(channel);
         runChildTask(channel);
         std::fflush(nullptr);
