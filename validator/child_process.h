@@ -25,7 +25,9 @@ public:
 
 private:
     ChildChannel* channel_ = nullptr;
+#if defined(_WIN32)
     void* mapping_ = nullptr;
+#endif
     std::string name_;
 };
 
