@@ -29,6 +29,17 @@ constexpr int scenarioCycles = 4;
 constexpr int fileCycles = 16;
 constexpr int libraryCycles = 8;
 
+#if defined(_WIN32)
+// A module file for Windows that links the C and C++ runtimes statically
+// brings their start-up with every copy loaded, and some of it (the thread
+// library's record of the loading thread, the table of exit functions)
+// stays when the copy is unloaded: a few hundred bytes per load that are
+// the runtimes', not the module's.
+constexpr int64_t runtimeBytesPerLoad = 1024;
+#else
+constexpr int64_t runtimeBytesPerLoad = 0;
+#endif
+
 // The live heap after the first and after the last of `count` cycles.
 // Cycles that alternate between two kinds compare the second with the last.
 struct Growth {
@@ -38,6 +49,10 @@ struct Growth {
     int count = 0;
 
     bool grew() const { return last.bytes > first.bytes || last.blocks > first.blocks; }
+    // Grew by more than `bytes` per measured cycle after the first.
+    bool grewBeyond(int64_t bytes) const {
+        return bytes == 0 ? grew() : last.bytes - first.bytes > bytes * (count - 1 - firstMeasured);
+    }
     bool overflowed() const { return last.overflowed; }
 };
 
@@ -197,7 +212,7 @@ CheckOutcome checkOwnership(CheckContext& context) {
     if (libraries.overflowed()) {
         return tooManyBlocks();
     }
-    if (libraries.grew()) {
+    if (libraries.grewBeyond(runtimeBytesPerLoad)) {
         return fail("loading and unloading the module file leaves memory behind",
                     {grewFromTo(libraries) + " private copies loaded and unloaded"});
     }

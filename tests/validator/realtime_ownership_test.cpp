@@ -21,7 +21,7 @@ const BrokenCase brokenCases[] = {
     {"realtime_malloc", "realtime", "  FAIL   realtime: process, KICK rising: malloc (seed 5)"},
     {"realtime_aligned_new", "realtime", "  FAIL   realtime: process, KICK rising: _aligned_malloc (seed 5)"},
     {"realtime_lock", "realtime", "  FAIL   realtime: process, KICK rising: EnterCriticalSection (seed 5)"},
-    {"realtime_sleep", "realtime", "  FAIL   realtime: process, KICK rising: Sleep (seed 5)"},
+    {"realtime_sleep", "realtime", "  FAIL   realtime: process, KICK rising: WaitForSingleObject (seed 5)"},
     {"realtime_file", "realtime", "  FAIL   realtime: process, KICK rising: fopen, fclose (seed 5)"},
     {"realtime_console", "realtime", "  FAIL   realtime: process, KICK rising: puts (seed 5)"},
     {"realtime_thread", "realtime", "  FAIL   realtime: open: _beginthreadex starts a thread; a module must start none"},

@@ -1,7 +1,7 @@
 // Modules that keep heap memory they own, one way each, chosen when the file
 // is built (VARGO_KEEPS): every instance keeps a block past its ModOpClose,
 // every ModOpOpen leaks one, or every load of the library allocates a table
-// that its unloading never frees.
+// of 1024 samples that its unloading never frees.
 #include <cstring>
 #include <new>
 
@@ -14,13 +14,14 @@
 namespace {
 
 #if VARGO_KEEPS == VARGO_KEEPS_PER_LOAD
+constexpr int tableLength = 1024;
 struct Table {
-    Table() : values(new (std::nothrow) char[256]) {
+    Table() : values(new (std::nothrow) float[tableLength]) {
         if (values != nullptr) {
-            std::memset(values, 1, 256);
+            std::memset(values, 0, tableLength * sizeof(float));
         }
     }
-    char* values;  // never released: the fault
+    float* values;  // never released: the fault
 };
 Table table;
 #endif

@@ -55,7 +55,7 @@ void breakTheRule() {
 std::mutex mutex;
 void breakTheRule() { const std::lock_guard<std::mutex> taken(mutex); }
 #elif VARGO_BREAKS == VARGO_BREAKS_SLEEP
-void breakTheRule() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+void breakTheRule() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 #elif VARGO_BREAKS == VARGO_BREAKS_FILE
 void breakTheRule() {
     if (std::FILE* file = std::fopen("realtime-breaking.txt", "ab")) {
