@@ -36,7 +36,11 @@ void noteCallbackFault(int32_t opcode, const char* what) {
     }
 }
 
+bool callbacksOnlyInsideCalls = false;
+
 }  // namespace
+
+void requireCallbacksInsideCalls(bool required) { callbacksOnlyInsideCalls = required; }
 
 std::vector<std::string> takeCallbackFaults() {
     const std::lock_guard<std::mutex> lock(callbackFaultsMutex);
@@ -278,11 +282,11 @@ SEPointerSized SE_CALL HostInstance::callback(SEHostBlock* block, int32_t opcode
         noteCallbackFault(opcode, "with a block that is no open instance's");
         return 0;
     }
-    if (calling == nullptr) {
+    if (callbacksOnlyInsideCalls && calling == nullptr) {
         noteCallbackFault(opcode, "outside every call the host made into the module");
         return 0;
     }
-    if (calling->block_ != block) {
+    if (callbacksOnlyInsideCalls && calling->block_ != block) {
         noteCallbackFault(opcode, "with the block of another instance than the one the host was calling");
         return 0;
     }

@@ -34,12 +34,18 @@ struct InstanceOptions {
     int32_t blockLength = 64;     // samples the block clock advances per process call
 };
 
-// Calls the module made to the host callback out of turn: outside every call
-// the host made into the module, from another thread, with another
-// instance's block, or with a block that is no open instance's (one already
-// closed, say). Such a call is answered 0 and never reaches an instance;
-// this hands over what was noted since the last time, and forgets it.
+// Calls the module made to the host callback out of turn: with a block that
+// is no open instance's (one already closed, say) and, once required below,
+// outside every call the host made into the module, from another thread, or
+// with another instance's block. Such a call is answered 0 and never reaches
+// an instance; this hands over what was noted since the last time, and
+// forgets it.
 std::vector<std::string> takeCallbackFaults();
+
+// Whether the callback answers only inside the host's calls into the
+// instance whose block it is given, as a host may require. Off at first, so
+// that tests can drive a module's own requests directly.
+void requireCallbacksInsideCalls(bool required);
 
 class HostInstance {
 public:

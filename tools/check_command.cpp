@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "check_runner.h"
+#include "child_process.h"
 #include "commands.h"
 #include "file_bytes.h"
 #include "json_report.h"
@@ -69,6 +70,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     {
         const ScratchWorkingFolder scratch;
         keepTemporaryFilesIn(std::filesystem::current_path());
+        validator::stopChecksOnSignals();
         for (size_t i = 0; i < paths.size(); ++i) {
             out << options.modules[i] << " (seed " << settings.seed << ")" << std::endl;
             reports.push_back(validator::checkModule(

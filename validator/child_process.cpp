@@ -222,6 +222,9 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
     return ending;
 }
 
+// A console interrupt ends vargo, and the job ends every check process with it.
+void stopChecksOnSignals() {}
+
 int runChildProcess(const char* channelName) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endOnException);
@@ -241,6 +244,20 @@ int runChildProcess(const char* channelName) {
 }
 
 #else
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) { stopRequested = 1; }
+
+}  // namespace
+
+void stopChecksOnSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, requestStop);
+    }
+}
 
 SharedChannel::SharedChannel() {
     void* memory = mmap(nullptr, sizeof(ChildChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -268,6 +285,9 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
         throw std::runtime_error(std::string("cannot start a process for a check: ") + std::strerror(errno));
     }
     if (child == 0) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(signal, SIG_DFL);
+        }
         // A group of its own, so that a hung check is killed with every
         // process it started; and gone with vargo when vargo is stopped.
         setpgid(0, 0);
@@ -291,10 +311,13 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
         if (ended == child || (ended < 0 && errno != EINTR)) {
             break;
         }
-        if (secondsSince(start) > budgetSeconds) {
+        if (secondsSince(start) > budgetSeconds || stopRequested != 0) {
             kill(-child, SIGKILL);
             kill(child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (stopRequested != 0) {
+                throw ChecksStopped();
             }
             ending.kind = ChildEnding::Kind::Hung;
             ending.seconds = secondsSince(start);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "child_channel.h"
@@ -44,8 +45,21 @@ struct ChildEnding {
 // Runs the channel's task in a child and waits for it, at most
 // `budgetSeconds`; a child still running then is killed with every process
 // it started. A child that ends without marking the channel finished has
-// crashed.
+// crashed. Throws ChecksStopped when the user stops vargo meanwhile.
 ChildEnding runInChild(SharedChannel& shared, double budgetSeconds);
+
+// Thrown once the user stops vargo (Ctrl-C, or a signal to end), with the
+// running check's process already gone, so that the checks end there and
+// their temporary folder is removed on the way out.
+class ChecksStopped : public std::runtime_error {
+public:
+    ChecksStopped() : std::runtime_error("stopped before the checks were done") {}
+};
+
+// From now on, an interrupt or a request to end stops the checks as above
+// instead of ending vargo at once. Where the platform ends a check's
+// processes with vargo anyway, this does nothing.
+void stopChecksOnSignals();
 
 // The child's side: carries out the channel's task and marks it finished.
 void runChildTask(ChildChannel& channel);

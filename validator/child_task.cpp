@@ -73,6 +73,9 @@ CheckOutcome readOutcome(const ChildChannel& channel) {
 }
 
 void runChildTask(ChildChannel& channel) {
+    // The interface allows the module to call back only inside the host's
+    // calls: this host holds it to that in every check.
+    host::requireCallbacksInsideCalls(true);
     CheckOutcome outcome;
     try {
         if (std::strcmp(channel.task, determinismRunTask) == 0) {
