@@ -19,6 +19,8 @@ const std::vector<CheckDefinition>& allChecks() {
         {"host-calls", "the host callback is used only inside the host's calls, with the caller's own block", {"pin-table"}, checkHostCalls},
         {"random-sequences", "random but legal pin changes, events, MIDI and blocks for --seconds", {"pin-table"}, checkRandomSequences},
         {"determinism", "one seed run twice in fresh processes sends the same MIDI and writes the same files", {"pin-table"}, checkDeterminism},
+        // These two skip, and say why, where the hooks cannot see the heap:
+        // in the sanitizer builds and under valgrind (hooksAbsent()).
         {"realtime", "no heap call, lock, wait, file access or thread start in process and midiIn; no thread ever", {"pin-table"}, checkRealtime},
         {"ownership", "each instance releases its heap at ModOpClose; cycles of instances and loads never grow it", {"pin-table"}, checkOwnership},
         {"timing", "median and worst process call; warns past a tenth of a 64-sample block at 48 kHz", {"pin-table"}, checkTiming},

@@ -81,10 +81,14 @@ std::string change(float before, float now) {
     if (now == static_cast<float>(gate)) {
         return "at the threshold";
     }
+    // A module may count a sample at the threshold as high or as low (0.2
+    // in single precision lies just above 0.2 in double): after one, a high
+    // sample is a rising edge and a low one no edge.
+    const bool wasHigh = isHigh(before) && before != static_cast<float>(gate);
     if (isHigh(now)) {
-        return isHigh(before) ? "high" : "rising";
+        return wasHigh ? "high" : "rising";
     }
-    return isHigh(before) ? "falling" : "";
+    return wasHigh ? "falling" : "";
 }
 
 class Driver {
