@@ -25,7 +25,7 @@ namespace {
 constexpr size_t maxListed = 12;
 
 bool isBufferedByteWrite(const char* function) {
-    for (const char* write : {"fputc", "putc", "__overflow", "_flsbuf"}) {
+    for (const char* write : {"fputc", "putc", "putc_unlocked", "fputc_unlocked", "__overflow", "_flsbuf"}) {
         if (std::strcmp(function, write) == 0) {
             return true;
         }

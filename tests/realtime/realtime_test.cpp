@@ -44,7 +44,7 @@ std::string violations(const CallDescription& call, const EffectTally& tally) {
         // it goes into the stream's buffer inline, or one call to a one-byte
         // write or to the C library's flush of a full buffer.
         int byteWrites = 0;
-        for (const char* write : {"fputc", "putc", "__overflow", "_flsbuf"}) {
+        for (const char* write : {"fputc", "putc", "putc_unlocked", "fputc_unlocked", "__overflow", "_flsbuf"}) {
             byteWrites += tally.callsTo(write);
         }
         if (tally.count(Effect::FileAccess) != byteWrites || byteWrites > call.notesWritten) {

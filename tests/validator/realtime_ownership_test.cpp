@@ -1,12 +1,18 @@
 // The real-time and ownership checks of vargo check: each fires on a module
 // built to break its rule, naming the call and what it did, and both real
-// modules pass them (the recorder's buffered note write a warning). Where
-// the hooks cannot work (a sanitizer build, valgrind) both checks skip and
-// say why.
+// modules pass them (the recorder's buffered note write a warning). In a
+// sanitizer build, where the hooks are left out, both checks skip and say
+// why. (The memcheck suite runs vargo itself outside valgrind, so there the
+// hooks work.)
 #include "check_fixture.h"
-#include "effect_watch.h"
 
 namespace {
+
+#if defined(VARGO_HOOKS_ABSENT)
+const char* const absent = VARGO_HOOKS_ABSENT;
+#else
+const char* const absent = nullptr;
+#endif
 
 struct BrokenCase {
     const char* module;
@@ -44,17 +50,16 @@ const BrokenCase brokenCases[] = {
 };
 
 // The line a check prints where the hooks cannot see the module's calls.
-std::string skipLine(const std::string& check, const char* absent) {
+std::string skipLine(const std::string& check) {
     const std::string cannot = check == "realtime" ? "cannot watch the module's calls: " : "cannot account the module's heap: ";
     return "  skip   " + check + ": " + cannot + absent;
 }
 
 TEST_F(CheckTest, EachModuleBrokenForTheRealtimeOrOwnershipCheckFailsItWithTheCall) {
-    const char* absent = validator::hooksAbsent();
     for (const BrokenCase& broken : brokenCases) {
         const tool_tests::ProgramRun run =
             check(brokenModulePath(broken.module), {"--seed", "5", "--only", broken.check});
-        const std::string expected = absent != nullptr ? skipLine(broken.check, absent) : broken.line;
+        const std::string expected = absent != nullptr ? skipLine(broken.check) : broken.line;
         EXPECT_NE(run.out.find(expected), std::string::npos) << broken.module << ": " << expected << "\n" << run.out;
         EXPECT_EQ(run.status, absent != nullptr ? 0 : 1) << broken.module << "\n" << run.out << run.err;
         EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{}) << broken.module;
@@ -62,7 +67,7 @@ TEST_F(CheckTest, EachModuleBrokenForTheRealtimeOrOwnershipCheckFailsItWithTheCa
 }
 
 TEST_F(CheckTest, TheRealtimeCheckListsEveryCallThatBrokeARuleWithTheRunItWasIn) {
-    if (const char* absent = validator::hooksAbsent()) {
+    if (absent != nullptr) {
         GTEST_SKIP() << absent;
     }
     const tool_tests::ProgramRun run = check(brokenModulePath("realtime_malloc"), {"--seed", "5", "--only", "realtime"});
@@ -77,8 +82,8 @@ TEST_F(CheckTest, BothModulesPassTheRealtimeAndOwnershipChecksAndTheRecordersNot
         tool_tests::runVargo({"check", recorderPath(), playerPath(), "--seed", "7", "--only", "realtime", "ownership"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> lines;
-    if (const char* absent = validator::hooksAbsent()) {
-        lines = {skipLine("realtime", absent), skipLine("ownership", absent)};
+    if (absent != nullptr) {
+        lines = {skipLine("realtime"), skipLine("ownership")};
     } else {
         lines = {"  warn   realtime: midiIn, note-on, REC high: ",
                  " midiIn calls made one; it reaches the file only when the stream's buffer is full\n",

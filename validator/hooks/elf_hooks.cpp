@@ -214,6 +214,10 @@ VARGO_PASS_ON(Effect::FileAccess, size_t, fwrite, (const void* buffer, size_t si
 VARGO_PASS_ON(Effect::FileAccess, int, fputc, (int character, FILE* stream), (character, stream), )
 VARGO_PASS_ON(Effect::FileAccess, int, putc, (int character, FILE* stream), (character, stream), )
 VARGO_PASS_ON(Effect::FileAccess, int, putchar, (int character), (character), )
+// What putc_unlocked and fputc_unlocked are where the compiler does not
+// inline them (builds without optimisation).
+VARGO_PASS_ON(Effect::FileAccess, int, putc_unlocked, (int character, FILE* stream), (character, stream), )
+VARGO_PASS_ON(Effect::FileAccess, int, fputc_unlocked, (int character, FILE* stream), (character, stream), )
 // Where an inline putc_unlocked goes when the stream's buffer is full.
 VARGO_PASS_ON(Effect::FileAccess, int, __overflow, (FILE * stream, int character), (stream, character), )
 VARGO_PASS_ON(Effect::FileAccess, int, fputs, (const char* text, FILE* stream), (text, stream), )
