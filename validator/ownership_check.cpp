@@ -136,6 +136,9 @@ CheckOutcome checkOwnership(CheckContext& context) {
         return CheckOutcome{Status::Skip, std::string("cannot account the module's heap: ") + absent, {}};
     }
     Trail& trail = context.trail();
+#if defined(_WIN32)
+    hookRuntimeImports();
+#endif
     const host::ModuleEntries entries = watchedEntries(context.module());
 
     const Growth instances = measure(instanceCycles, [&](int i) {

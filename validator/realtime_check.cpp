@@ -124,6 +124,9 @@ CheckOutcome checkRealtime(CheckContext& context) {
     }
     RealtimeWatch watch(context.trail());
     startThreadWatch();
+#if defined(_WIN32)
+    hookRuntimeImports();
+#endif
     context.trail().note("load the module file");
     const host::ModuleFile& file = context.module();
     watch.noteThreadStart("loading the module file");

@@ -40,6 +40,8 @@ const BrokenCase brokenCases[] = {
     {"realtime_file", "realtime", "  FAIL   realtime: process, KICK rising: fopen, fclose (seed 5)"},
     {"realtime_console", "realtime", "  FAIL   realtime: process, KICK rising: puts (seed 5)"},
     {"realtime_thread", "realtime", "  FAIL   realtime: open: pthread_create starts a thread; a module must start none"},
+    {"realtime_thread_at_load", "realtime",
+     "  FAIL   realtime: loading the module file: pthread_create starts a thread; a module must start none"},
 #endif
     {"keeps_per_instance", "ownership",
      "  FAIL   ownership: each instance keeps 48 bytes in 1 allocation after its ModOpClose (seed 5)"},

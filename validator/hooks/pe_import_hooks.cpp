@@ -396,4 +396,12 @@ int hookModuleImports(const void* address) {
     return hookImports(module, true);
 }
 
+void hookRuntimeImports() {
+    for (const char* dll : {"msvcrt.dll", "ucrtbase.dll"}) {
+        if (HMODULE runtime = GetModuleHandleA(dll)) {
+            hookImports(runtime, false);
+        }
+    }
+}
+
 }  // namespace validator

@@ -16,4 +16,10 @@ namespace validator {
 // entries of the module file itself now reach a hook.
 int hookModuleImports(const void* address);
 
+// Points the imports of the C runtime DLLs this program has loaded at the
+// hooks, before a module file loads: what its start-up asks of them (a
+// thread, a table allocated for good) is seen even before its own import
+// table can be hooked.
+void hookRuntimeImports();
+
 }  // namespace validator

@@ -1,7 +1,7 @@
 // Modules that break the real-time rules, one rule each, chosen when the
 // file is built (VARGO_BREAKS): when KICK rises, the process function
 // allocates, takes a lock, sleeps, opens a file or prints; or opening an
-// instance starts a thread.
+// instance starts a thread, or loading the library does.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -22,6 +22,7 @@
 #define VARGO_BREAKS_FILE 5
 #define VARGO_BREAKS_CONSOLE 6
 #define VARGO_BREAKS_THREAD 7
+#define VARGO_BREAKS_THREAD_AT_LOAD 8
 
 namespace {
 
@@ -66,6 +67,13 @@ void breakTheRule() {
 void breakTheRule() { std::puts("kick"); }
 #else
 void breakTheRule() {}
+#endif
+
+#if VARGO_BREAKS == VARGO_BREAKS_THREAD_AT_LOAD
+// Joined before the library has finished loading: no instance ever sees it.
+struct ThreadAtLoad {
+    ThreadAtLoad() { std::thread([] {}).join(); }
+} threadAtLoad;
 #endif
 
 class Module : public KickModule {
