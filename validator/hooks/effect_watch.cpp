@@ -40,59 +40,71 @@ std::atomic<bool> watchingThreads{false};
 std::atomic<int> threadStarts{0};
 std::atomic<const char*> firstThreadFunction{nullptr};
 
-// The ledger: open addressing on the block's address, with tombstones.
+// The ledger: open addressing on the block's address with linear probing,
+// at most half full, so that every probe ends at an empty slot.
 std::atomic<bool> ledgerOpen{false};
 struct LedgerSlot {
     void* block;
     std::size_t size;
 };
-void* const tombstone = reinterpret_cast<void*>(static_cast<uintptr_t>(1));
-constexpr int ledgerSlots = ledgerCapacity * 2;
+constexpr std::size_t ledgerSlots = static_cast<std::size_t>(ledgerCapacity) * 2;
 LedgerSlot ledger[ledgerSlots];
 int64_t ledgerBytes = 0;
 int64_t ledgerBlocks = 0;
-int ledgerUsedSlots = 0;  // live blocks and tombstones
 bool ledgerOverflowed = false;
 
 std::size_t slotOf(const void* block) {
-    uintptr_t bits = reinterpret_cast<uintptr_t>(block);
+    uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
     bits ^= bits >> 17;
-    bits *= static_cast<uintptr_t>(0x9E3779B97F4A7C15ull & UINTPTR_MAX);
-    return static_cast<std::size_t>(bits % ledgerSlots);
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(bits >> 40) % ledgerSlots;
 }
+
+std::size_t nextSlot(std::size_t slot) { return (slot + 1) % ledgerSlots; }
 
 void ledgerAdd(void* block, std::size_t size) {
     if (block == nullptr) {
         return;
     }
-    if (ledgerUsedSlots >= ledgerCapacity) {
+    if (ledgerBlocks >= ledgerCapacity) {
         ledgerOverflowed = true;
         return;
     }
-    for (std::size_t slot = slotOf(block);; slot = (slot + 1) % ledgerSlots) {
-        LedgerSlot& entry = ledger[slot];
-        if (entry.block == nullptr || entry.block == tombstone) {
-            ledgerUsedSlots += entry.block == nullptr ? 1 : 0;
-            entry = LedgerSlot{block, size};
-            ledgerBytes += static_cast<int64_t>(size);
-            ++ledgerBlocks;
-            return;
-        }
+    std::size_t slot = slotOf(block);
+    while (ledger[slot].block != nullptr) {
+        slot = nextSlot(slot);
     }
+    ledger[slot] = LedgerSlot{block, size};
+    ledgerBytes += static_cast<int64_t>(size);
+    ++ledgerBlocks;
+}
+
+// Whether `home` lies cyclically in (from, to].
+bool homeBetween(std::size_t home, std::size_t from, std::size_t to) {
+    return from <= to ? (from < home && home <= to) : (from < home || home <= to);
 }
 
 void ledgerRemove(const void* block) {
     if (block == nullptr) {
         return;
     }
-    for (std::size_t slot = slotOf(block); ledger[slot].block != nullptr; slot = (slot + 1) % ledgerSlots) {
-        if (ledger[slot].block == block) {
-            ledgerBytes -= static_cast<int64_t>(ledger[slot].size);
-            --ledgerBlocks;
-            ledger[slot].block = tombstone;
-            return;
+    std::size_t hole = slotOf(block);
+    while (ledger[hole].block != block) {
+        if (ledger[hole].block == nullptr) {
+            return;  // allocated before the ledger opened
+        }
+        hole = nextSlot(hole);
+    }
+    ledgerBytes -= static_cast<int64_t>(ledger[hole].size);
+    --ledgerBlocks;
+    // Moves back each later block of the run that the hole would hide.
+    for (std::size_t slot = nextSlot(hole); ledger[slot].block != nullptr; slot = nextSlot(slot)) {
+        if (!homeBetween(slotOf(ledger[slot].block), hole, slot)) {
+            ledger[hole] = ledger[slot];
+            hole = slot;
         }
     }
+    ledger[hole].block = nullptr;
 }
 
 bool countsHere() noexcept {
@@ -210,7 +222,6 @@ void startLedger() noexcept {
     std::memset(static_cast<void*>(ledger), 0, sizeof ledger);
     ledgerBytes = 0;
     ledgerBlocks = 0;
-    ledgerUsedSlots = 0;
     ledgerOverflowed = false;
     ledgerOpen.store(true, std::memory_order_relaxed);
     watchedThread.store(currentThread(), std::memory_order_release);
