@@ -220,10 +220,18 @@ CheckOutcome checkOwnership(CheckContext& context) {
                     {grewFromTo(libraries) + " private copies loaded and unloaded"});
     }
 
+    std::vector<std::string> details = {"held module-wide after the first run: " +
+                                        bytesAndBlocks(runs.first.bytes, runs.first.blocks)};
+    if (libraries.grew()) {
+        details.push_back("each load of the library leaves " +
+                          std::to_string((libraries.last.bytes - libraries.first.bytes) / (libraryCycles - 1)) +
+                          " bytes with the C and C++ runtimes linked into it (up to " +
+                          std::to_string(runtimeBytesPerLoad) + " are theirs)");
+    }
     return pass(std::to_string(instanceCycles) + " instances, " + std::to_string(scenarioCycles) + " runs, " +
                     std::to_string(fileCycles) + " file changes and " + std::to_string(libraryCycles) +
                     " loads of the library leave the live heap as the first did",
-                {"held module-wide after the first run: " + bytesAndBlocks(runs.first.bytes, runs.first.blocks)});
+                details);
 }
 
 }  // namespace validator

@@ -20,25 +20,21 @@ struct BrokenCase {
     const char* line;  // found in the report
 };
 
-#if defined(_WIN32)
-// The module files reach the C runtime DLL and the system through their
-// import tables, where the hooks sit.
 const BrokenCase brokenCases[] = {
     {"realtime_malloc", "realtime", "  FAIL   realtime: process, KICK rising: malloc (seed 5)"},
+    {"realtime_file", "realtime", "  FAIL   realtime: process, KICK rising: fopen, fclose (seed 5)"},
+    {"realtime_console", "realtime", "  FAIL   realtime: process, KICK rising: puts (seed 5)"},
+#if defined(_WIN32)
+    // What the C++ runtime linked into the module file asks of the C
+    // runtime DLL and the system, whose imports the hooks sit in.
     {"realtime_aligned_new", "realtime", "  FAIL   realtime: process, KICK rising: _aligned_malloc (seed 5)"},
     {"realtime_lock", "realtime", "  FAIL   realtime: process, KICK rising: EnterCriticalSection (seed 5)"},
     {"realtime_sleep", "realtime", "  FAIL   realtime: process, KICK rising: WaitForSingleObject (seed 5)"},
-    {"realtime_file", "realtime", "  FAIL   realtime: process, KICK rising: fopen, fclose (seed 5)"},
-    {"realtime_console", "realtime", "  FAIL   realtime: process, KICK rising: puts (seed 5)"},
     {"realtime_thread", "realtime", "  FAIL   realtime: open: _beginthreadex starts a thread; a module must start none"},
 #else
-const BrokenCase brokenCases[] = {
-    {"realtime_malloc", "realtime", "  FAIL   realtime: process, KICK rising: malloc (seed 5)"},
     {"realtime_aligned_new", "realtime", "  FAIL   realtime: process, KICK rising: aligned operator new (seed 5)"},
     {"realtime_lock", "realtime", "  FAIL   realtime: process, KICK rising: pthread_mutex_lock (seed 5)"},
     {"realtime_sleep", "realtime", "  FAIL   realtime: process, KICK rising: nanosleep (seed 5)"},
-    {"realtime_file", "realtime", "  FAIL   realtime: process, KICK rising: fopen, fclose (seed 5)"},
-    {"realtime_console", "realtime", "  FAIL   realtime: process, KICK rising: puts (seed 5)"},
     {"realtime_thread", "realtime", "  FAIL   realtime: open: pthread_create starts a thread; a module must start none"},
     {"realtime_thread_at_load", "realtime",
      "  FAIL   realtime: loading the module file: pthread_create starts a thread; a module must start none"},
