@@ -46,9 +46,9 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
 }
 
 TEST_F(CheckTest, AModuleThatNeverReturnsIsStoppedAndTheLaterChecksStillRun) {
-    const tool_tests::ProgramRun run = check(brokenModulePath("hanging"), {"--seed", "5", "--seconds", "0.5",
-                                                                           "--timeout", "2", "--only",
-                                                                           "random-sequences", "timing"});
+    const tool_tests::ProgramRun run =
+        check(brokenModulePath("hanging"), {"--seed", "5", "--seconds", "0.5", "--timeout", "2", "--only",
+                                            "random-sequences", "timing", "--json", "report.json"});
     EXPECT_EQ(run.status, 3) << run.out << run.err;
     EXPECT_NE(run.out.find("  HANG   random-sequences: the module hung the host: still running after 2.0 s, so it was "
                            "stopped during round "),
@@ -60,6 +60,11 @@ TEST_F(CheckTest, AModuleThatNeverReturnsIsStoppedAndTheLaterChecksStillRun) {
     EXPECT_EQ(run.err, "vargo: " + brokenModulePath("hanging") +
                            ": hung the host in the check of its random-sequences (repeat with --seed 5)\n");
     EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{});
+    const std::string json = fileBytes("report.json");
+    EXPECT_EQ(json.rfind("{\n  \"exit_status\": 3,\n", 0), 0u) << json;
+    EXPECT_NE(json.find("{\"name\": \"random-sequences\", \"status\": \"hang\", \"message\": \"the module hung the host: "),
+              std::string::npos)
+        << json;
 }
 
 TEST_F(CheckTest, AModuleThatCrashesIsReportedWithItsSignalAndTheLaterChecksStillRun) {

@@ -7,8 +7,10 @@ namespace {
 
 #if defined(_WIN32)
 constexpr const char* moduleExtension = ".sem";
+constexpr const char* strayWrite = "exception 0xc0000005 (access violation)";
 #else
 constexpr const char* moduleExtension = ".so";
+constexpr const char* strayWrite = "signal 11 (SIGSEGV)";
 #endif
 
 // A real module file with `change` applied to its bytes, written to `name`
@@ -60,8 +62,8 @@ TEST_F(CheckTest, HostileModuleFilesGetAReportAndAnExitStatus) {
         {brokenModulePath("crashing_properties"),
          {},
          3,
-         {"  CRASH  properties: the module crashed the host with signal 11 (SIGSEGV) during getModuleProperties for "
-          "module 0 (seed 5)",
+         {std::string("  CRASH  properties: the module crashed the host with ") + strayWrite +
+              " during getModuleProperties for module 0 (seed 5)",
           "  skip   block: not run: it needs properties, which ended as crash"}},
         {brokenModulePath("endless_creation"),
          {"--timeout", "1"},
