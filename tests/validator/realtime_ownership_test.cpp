@@ -31,6 +31,10 @@ const BrokenCase brokenCases[] = {
     {"realtime_lock", "realtime", "  FAIL   realtime: process, KICK rising: EnterCriticalSection (seed 5)"},
     {"realtime_sleep", "realtime", "  FAIL   realtime: process, KICK rising: WaitForSingleObject (seed 5)"},
     {"realtime_thread", "realtime", "  FAIL   realtime: open: _beginthreadex starts a thread; a module must start none"},
+    // The system calls themselves, as a C runtime linked into the file makes them.
+    {"realtime_heap_alloc", "realtime", "  FAIL   realtime: process, KICK rising: HeapAlloc (seed 5)"},
+    {"realtime_write_file", "realtime", "  FAIL   realtime: process, KICK rising: CreateFileW, WriteFile (seed 5)"},
+    {"realtime_create_thread", "realtime", "  FAIL   realtime: open: CreateThread starts a thread; a module must start none"},
 #else
     {"realtime_aligned_new", "realtime", "  FAIL   realtime: process, KICK rising: aligned operator new (seed 5)"},
     {"realtime_lock", "realtime", "  FAIL   realtime: process, KICK rising: pthread_mutex_lock (seed 5)"},

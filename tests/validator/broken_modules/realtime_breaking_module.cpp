@@ -1,7 +1,9 @@
 // Modules that break the real-time rules, one rule each, chosen when the
 // file is built (VARGO_BREAKS): when KICK rises, the process function
 // allocates, takes a lock, sleeps, opens a file or prints; or opening an
-// instance starts a thread, or loading the library does.
+// instance starts a thread, or loading the library does. On Windows some
+// make the system calls themselves, as a C runtime linked into the module
+// file makes them: HeapAlloc, CreateFileW and WriteFile, CreateThread.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -23,6 +25,9 @@
 #define VARGO_BREAKS_CONSOLE 6
 #define VARGO_BREAKS_THREAD 7
 #define VARGO_BREAKS_THREAD_AT_LOAD 8
+#define VARGO_BREAKS_HEAP_ALLOC 9
+#define VARGO_BREAKS_WRITE_FILE 10
+#define VARGO_BREAKS_CREATE_THREAD 11
 
 namespace {
 
@@ -65,6 +70,24 @@ void breakTheRule() {
 }
 #elif VARGO_BREAKS == VARGO_BREAKS_CONSOLE
 void breakTheRule() { std::puts("kick"); }
+#elif VARGO_BREAKS == VARGO_BREAKS_HEAP_ALLOC
+void* kept = nullptr;
+void breakTheRule() {
+    HeapFree(GetProcessHeap(), 0, kept);
+    kept = HeapAlloc(GetProcessHeap(), 0, 64);
+}
+#elif VARGO_BREAKS == VARGO_BREAKS_WRITE_FILE
+void breakTheRule() {
+    HANDLE file = CreateFileW(L"realtime-breaking.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, "kick", 4, &written, nullptr);
+        CloseHandle(file);
+    }
+}
+#elif VARGO_BREAKS == VARGO_BREAKS_CREATE_THREAD
+DWORD WINAPI doNothing(LPVOID) { return 0; }
+void breakTheRule() {}
 #else
 void breakTheRule() {}
 #endif
@@ -84,6 +107,11 @@ public:
         KickModule::open();
 #if VARGO_BREAKS == VARGO_BREAKS_THREAD
         std::thread([] {}).join();
+#elif VARGO_BREAKS == VARGO_BREAKS_CREATE_THREAD
+        if (HANDLE thread = CreateThread(nullptr, 0, &doNothing, nullptr, 0, nullptr)) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
 #endif
     }
 
