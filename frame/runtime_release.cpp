@@ -4,6 +4,8 @@
 // file loads and never released. A host that loads and unloads module
 // files, as one does when it scans them or reopens a set, would lose that
 // much at each unload; the pool is returned as the library unloads.
+#include <cstddef>  // says which C++ runtime this is
+
 #if defined(_WIN32) && defined(__GLIBCXX__)
 
 namespace __gnu_cxx {

@@ -13,6 +13,7 @@
 #include "checks.h"
 #include "effect_watch.h"
 #include "host_work_entries.h"
+#include "running_threads.h"
 #include "scenario_run.h"
 
 #if defined(_WIN32)
@@ -123,6 +124,7 @@ CheckOutcome checkRealtime(CheckContext& context) {
         return CheckOutcome{Status::Skip, std::string("cannot watch the module's calls: ") + absent, {}};
     }
     RealtimeWatch watch(context.trail());
+    const int threadsBefore = runningThreads();
     startThreadWatch();
 #if defined(_WIN32)
     hookRuntimeImports();
@@ -135,9 +137,15 @@ CheckOutcome checkRealtime(CheckContext& context) {
 #endif
     const ScenarioTotals totals = runScenario(withHostWorkUnwatched(file.entries()), context.random(), watch);
     stopThreadWatch();
+    const int threadsAfter = runningThreads();
 
     if (!watch.threadStart().empty()) {
         return fail(watch.threadStart() + " starts a thread; a module must start none");
+    }
+    if (threadsBefore > 0 && threadsAfter > threadsBefore) {
+        const int more = threadsAfter - threadsBefore;
+        return fail((more == 1 ? std::string("1 more thread runs") : std::to_string(more) + " more threads run") +
+                    " after the module was loaded and driven than before; a module must start none");
     }
     const std::string calls = std::to_string(totals.processCalls) + " process and " +
                               std::to_string(totals.midiCalls) + " midiIn calls";

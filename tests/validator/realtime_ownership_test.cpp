@@ -35,6 +35,10 @@ const BrokenCase brokenCases[] = {
     {"realtime_heap_alloc", "realtime", "  FAIL   realtime: process, KICK rising: HeapAlloc (seed 5)"},
     {"realtime_write_file", "realtime", "  FAIL   realtime: process, KICK rising: CreateFileW, WriteFile (seed 5)"},
     {"realtime_create_thread", "realtime", "  FAIL   realtime: open: CreateThread starts a thread; a module must start none"},
+    // Started before the module file's imports can be hooked; still running.
+    {"realtime_thread_at_load", "realtime",
+     "  FAIL   realtime: 1 more thread runs after the module was loaded and driven than before; a module must start "
+     "none (seed 5)"},
 #else
     {"realtime_aligned_new", "realtime", "  FAIL   realtime: process, KICK rising: aligned operator new (seed 5)"},
     {"realtime_lock", "realtime", "  FAIL   realtime: process, KICK rising: pthread_mutex_lock (seed 5)"},

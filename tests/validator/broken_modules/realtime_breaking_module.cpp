@@ -92,7 +92,19 @@ void breakTheRule() {}
 void breakTheRule() {}
 #endif
 
-#if VARGO_BREAKS == VARGO_BREAKS_THREAD_AT_LOAD
+#if VARGO_BREAKS == VARGO_BREAKS_THREAD_AT_LOAD && defined(_WIN32)
+// Started while Windows loads the library, before a hook can sit in its
+// imports, and left asleep in the system's own code, so that unloading the
+// library does not take the code from under it.
+struct ThreadAtLoad {
+    ThreadAtLoad() {
+        const auto sleep = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(&Sleep));
+        if (HANDLE thread = CreateThread(nullptr, 0, sleep, reinterpret_cast<LPVOID>(INFINITE), 0, nullptr)) {
+            CloseHandle(thread);
+        }
+    }
+} threadAtLoad;
+#elif VARGO_BREAKS == VARGO_BREAKS_THREAD_AT_LOAD
 // Joined before the library has finished loading: no instance ever sees it.
 struct ThreadAtLoad {
     ThreadAtLoad() { std::thread([] {}).join(); }
