@@ -1,6 +1,6 @@
 // The module calls the host back only from inside a call the host made into
 // it, with the calling instance's own block, and never once that instance is
-// closed; MIDI goes out on MIDI pins only. The host turns every other call
+// closed; MIDI goes out on MIDI outputs only. The host turns every other call
 // away unanswered and notes it.
 #include "checks.h"
 #include "random_sequences.h"

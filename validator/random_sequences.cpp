@@ -315,10 +315,11 @@ private:
         const std::vector<host::SentMidi>& sent = target.instance->sentMidi;
         for (; target.midiChecked < sent.size(); ++target.midiChecked) {
             const int32_t pin = sent[target.midiChecked].pin;
-            const bool isMidiPin = pin >= 0 && pin < target.tableSize &&
-                                   hostPins_[static_cast<size_t>(pin)].datatype == PinTypeMidi;
-            if (!isMidiPin) {
-                return "MIDI sent on host pin " + std::to_string(pin) + ", which is no MIDI pin of the instance";
+            const bool isMidiOutput = pin >= 0 && pin < target.tableSize &&
+                                      hostPins_[static_cast<size_t>(pin)].datatype == PinTypeMidi &&
+                                      hostPins_[static_cast<size_t>(pin)].direction == PinDirOut;
+            if (!isMidiOutput) {
+                return "MIDI sent on host pin " + std::to_string(pin) + ", which is no MIDI output of the instance";
             }
         }
         totals_.midiSent += static_cast<int64_t>(sent.size());

@@ -44,7 +44,7 @@ struct SequenceLength {
 };
 
 // Drives rounds of random sequences. Between steps it checks that each
-// instance keeps its block intact and sends MIDI only on its MIDI pins, and
+// instance keeps its block intact and sends MIDI only on its MIDI outputs, and
 // at the end of a round that ModOpClose answers 1. Answers an empty text when
 // all held, else what broke in which round and step. Each call into the
 // module is noted on `trail` first. The files the module is told to open are

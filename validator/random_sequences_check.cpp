@@ -1,5 +1,5 @@
 // Random but legal sequences for --seconds: whatever a host may deliver,
-// the module keeps its block, sends MIDI on its MIDI pins only and closes.
+// the module keeps its block, sends MIDI on its MIDI outputs only and closes.
 #include "check_support.h"
 #include "checks.h"
 #include "random_sequences.h"

@@ -25,6 +25,8 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"nondeterministic", {}, 1,
          {"  FAIL   determinism: two runs of one seed differ first at round 1, step ", "           first run:  round 1, step ",
           "           second run: round 1, step "}},
+        {"midi_on_input", {"--only", "random-sequences"}, 1,
+         {"  FAIL   random-sequences: round 1, step ", ": MIDI sent on host pin 1, which is no MIDI output of the instance"}},
         {"slow", {"--only", "timing"}, 0, {"  warn   timing: median ", " blocks, more than a tenth of a 64-sample block at 48 kHz is 133.33 us"}},
     };
     for (const BrokenCase& broken : cases) {
