@@ -57,7 +57,8 @@ public:
     void opened(host::HostInstance& instance) override {
         // Hosts may keep anything in a text pin's slot; this one lends the
         // address of a text of its own, which the module must leave alone.
-        // The instance's own variables, described again right after its open.
+        // The slots are the instance's own variables, so its pins are
+        // described again.
         const LentText* lent = &lent_;
         const std::vector<host::PinDescription>& declared = instance.describePins();
         const std::vector<int32_t> indices = hostIndices(declared);
