@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace host {
 namespace {
@@ -12,12 +14,66 @@ constexpr int32_t maxDeclaredPins = 4096;
 
 std::string textAt(const char* text) { return text != nullptr ? text : ""; }
 
+// The blocks of the instances this host has created and not yet closed or
+// abandoned. Never destroyed: a module may call back while the program ends.
+std::set<const SEHostBlock*>& liveBlocks() {
+    static std::set<const SEHostBlock*>* const blocks = new std::set<const SEHostBlock*>();
+    return *blocks;
+}
+
+// Enough to say what went wrong, however often a module repeats it.
+constexpr size_t maxCallbackFaults = 16;
+std::mutex callbackFaultsMutex;
+std::vector<std::string>& callbackFaults() {
+    static std::vector<std::string>* const faults = new std::vector<std::string>();
+    return *faults;
+}
+
+void noteCallbackFault(int32_t opcode, const char* what) {
+    const std::lock_guard<std::mutex> lock(callbackFaultsMutex);
+    if (callbackFaults().size() < maxCallbackFaults) {
+        callbackFaults().push_back("host callback with opcode " + std::to_string(opcode) + " " + what);
+    }
+}
+
+bool callbacksOnlyInsideCalls = false;
+
 }  // namespace
+
+void requireCallbacksInsideCalls(bool required) { callbacksOnlyInsideCalls = required; }
+
+std::vector<std::string> takeCallbackFaults() {
+    const std::lock_guard<std::mutex> lock(callbackFaultsMutex);
+    std::vector<std::string> taken;
+    taken.swap(callbackFaults());
+    return taken;
+}
+
+// Marks the time the host spends in a call into one instance, on this thread.
+class HostInstance::CallScope {
+public:
+    explicit CallScope(const HostInstance* instance) : previous_(calling) { calling = instance; }
+    ~CallScope() { calling = previous_; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    static const HostInstance* current() { return calling; }
+
+private:
+    static thread_local const HostInstance* calling;
+    const HostInstance* previous_;
+};
+
+thread_local const HostInstance* HostInstance::CallScope::calling = nullptr;
 
 HostInstance::HostInstance(const ModuleEntries& entries, InstanceOptions options)
     : entries_(entries), options_(options) {
     if (entries_.makeModule != nullptr) {
+        const CallScope scope(this);
         block_ = entries_.makeModule(0, 1, options_.withCallback ? &callback : nullptr, this);
+    }
+    if (block_ != nullptr) {
+        liveBlocks().insert(block_);
     }
 }
 
@@ -63,12 +119,14 @@ void HostInstance::open() {
 
 SEPointerSized HostInstance::close() {
     const SEPointerSized result = dispatch(ModOpClose);
+    liveBlocks().erase(block_);
     block_ = nullptr;
     return result;
 }
 
 SEHostBlock* HostInstance::abandon() {
     SEHostBlock* block = block_;
+    liveBlocks().erase(block_);
     block_ = nullptr;
     return block;
 }
@@ -78,6 +136,7 @@ SEPointerSized HostInstance::dispatch(int32_t opcode, int32_t index, int32_t val
     if (block_ == nullptr) {
         return 0;
     }
+    const CallScope scope(this);
     return block_->dispatcherEntry(block_, opcode, index, value, pointer, floatValue);
 }
 
@@ -199,6 +258,7 @@ void HostInstance::call(EventOperation operation) {
 
 void HostInstance::event(SEHostEvent& hostEvent) {
     if (block_ != nullptr) {
+        const CallScope scope(this);
         block_->eventEntry(block_->module, &hostEvent);
     }
 }
@@ -207,12 +267,29 @@ void HostInstance::process(int32_t offset) {
     if (block_ == nullptr) {
         return;
     }
-    block_->processEntry(block_->module, offset);
+    {
+        const CallScope scope(this);
+        block_->processEntry(block_->module, offset);
+    }
     clock += options_.blockLength;
 }
 
 SEPointerSized SE_CALL HostInstance::callback(SEHostBlock* block, int32_t opcode, int32_t index,
                                               int32_t value, void* pointer, float) {
+    // Nothing of the block is read before it is known to be a live one.
+    const HostInstance* calling = CallScope::current();
+    if (liveBlocks().count(block) == 0) {
+        noteCallbackFault(opcode, "with a block that is no open instance's");
+        return 0;
+    }
+    if (callbacksOnlyInsideCalls && calling == nullptr) {
+        noteCallbackFault(opcode, "outside every call the host made into the module");
+        return 0;
+    }
+    if (callbacksOnlyInsideCalls && calling->block_ != block) {
+        noteCallbackFault(opcode, "with the block of another instance than the one the host was calling");
+        return 0;
+    }
     return static_cast<HostInstance*>(block->hostData)->answer(opcode, index, value, pointer);
 }
 

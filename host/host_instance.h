@@ -34,6 +34,19 @@ struct InstanceOptions {
     int32_t blockLength = 64;     // samples the block clock advances per process call
 };
 
+// Calls the module made to the host callback out of turn: with a block that
+// is no open instance's (one already closed, say) and, once required below,
+// outside every call the host made into the module, from another thread, or
+// with another instance's block. Such a call is answered 0 and never reaches
+// an instance; this hands over what was noted since the last time, and
+// forgets it.
+std::vector<std::string> takeCallbackFaults();
+
+// Whether the callback answers only inside the host's calls into the
+// instance whose block it is given, as a host may require. Off at first, so
+// that tests can drive a module's own requests directly.
+void requireCallbacksInsideCalls(bool required);
+
 class HostInstance {
 public:
     explicit HostInstance(const ModuleEntries& entries, InstanceOptions options = {});
@@ -101,6 +114,8 @@ private:
         std::string text;
         bool terminateText = true;
     };
+
+    class CallScope;
 
     static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index,
                                            int32_t value, void* pointer, float floatValue);

@@ -56,7 +56,12 @@ struct CheckOptions {
     std::vector<std::string> modules;
     double seconds = 2.0;
     std::optional<uint32_t> seed;
+    std::optional<double> timeout;  // seconds each check may run; 10 plus --seconds when not given
+    std::vector<std::string> only;  // checks to run, with what they need; all when empty
+    std::string json;               // file for the machine-readable report, or empty
 };
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
+// The checks of `vargo check --list`, one line each.
+int listChecks(std::ostream& out);
 
 }  // namespace vargo

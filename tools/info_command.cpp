@@ -6,6 +6,10 @@
 #include "text_table.h"
 
 namespace vargo {
+
+using validator::datatypeName;
+using validator::directionName;
+using validator::flagNames;
 namespace {
 
 bool isPlainText(const std::string& text) {

@@ -11,6 +11,13 @@
 #include "unclosed_instances.h"
 
 namespace vargo {
+
+using validator::datatypeName;
+using validator::describeAllPinsGuarded;
+using validator::hostIndices;
+using validator::leaveUnclosed;
+using validator::readPropertiesGuarded;
+using validator::GuardedProperties;
 namespace {
 
 std::string hexWord(int32_t value) {

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <limits>
 
+#include "check.h"
+#include "child_process.h"
 #include "command_line.h"
 #include "commands.h"
 #include "note_names.h"
@@ -153,9 +155,9 @@ void addNotes(CLI::App& app, NotesOptions& options, int& status) {
     notes->callback([&options, &status] { status = runNotes(options, std::cout, std::cerr); });
 }
 
-void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, int& status) {
+void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, double& timeout, bool& list, int& status) {
     CLI::App* check = app.add_subcommand("check", "Validate module files of this interface.");
-    check->add_option("modules", options.modules, "Module files")->required()->type_name("MODULE");
+    check->add_option("modules", options.modules, "Module files")->type_name("MODULE");
     check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
         ->type_name("S")
         ->check(CLI::PositiveNumber)
@@ -163,14 +165,42 @@ void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, int& status)
     CLI::Option* seedOption =
         check->add_option("--seed", seed, "Seed of the random sequences, to repeat a run (default: a new one)")
             ->type_name("N");
+    CLI::Option* timeoutOption =
+        check->add_option("--timeout", timeout, "Seconds a check may run before it counts as hung (default: 10 + S)")
+            ->type_name("T")
+            ->check(CLI::PositiveNumber);
+    const CLI::Validator knownCheck(
+        [](std::string& name) {
+            for (const validator::CheckDefinition& known : validator::allChecks()) {
+                if (name == known.name) {
+                    return std::string();
+                }
+            }
+            return "no check is named " + name + " (vargo check --list names them)";
+        },
+        "CHECK");
+    check->add_option("--only", options.only, "Run only these checks, and the checks they need")
+        ->type_name("NAME")
+        ->check(knownCheck);
+    check->add_option("--json", options.json, "Also write the report as JSON into this file")->type_name("FILE");
+    check->add_flag("--list", list, "List the checks, one line each, and run none");
     check->footer(
-        "Loads each module file, checks its entries, properties, block magic and layout and its pin table,\n"
-        "opens and closes many instances, then drives random but legal sequences of pin changes, events,\n"
-        "MIDI and blocks (NaN, infinities, denormals and out-of-range pin values among them). Each check is\n"
-        "reported as passed or failed, with the seed that repeats the run. Files the module is told to open\n"
+        "Each check runs in a process of its own: a module that crashes or hangs there is reported with\n"
+        "the signal or exception, the check, the last thing the host did (round, step, call) and the seed,\n"
+        "and the later checks still run; those that need a check that did not pass are skipped. Statuses\n"
+        "are pass, warn, fail, crash, hang and skip. Exit status: 0 when nothing failed (warnings allowed),\n"
+        "1 when a check failed, 3 when a module crashed or hung the host. Files the module is told to open\n"
         "are made in a temporary folder, which is removed afterwards.");
-    check->callback([&options, &seed, &status, seedOption] {
+    check->callback([&options, &seed, &timeout, &list, &status, seedOption, timeoutOption] {
+        if (list) {
+            status = listChecks(std::cout);
+            return;
+        }
+        if (options.modules.empty()) {
+            throw CLI::RequiredError("MODULE");
+        }
         options.seed = seedOption->count() > 0 ? std::optional<uint32_t>(seed) : std::nullopt;
+        options.timeout = timeoutOption->count() > 0 ? std::optional<double>(timeout) : std::nullopt;
         status = runCheck(options, std::cout, std::cerr);
     });
 }
@@ -178,6 +208,12 @@ void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, int& status)
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // vargo check starts each check as vargo itself, with an internal argument.
+    if (argc == 3 && std::string(argv[1]) == validator::childArgument) {
+        return validator::runChildProcess(argv[2]);
+    }
+#endif
     const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, std::cerr);
     if (!commandLine) {
         return 1;
@@ -196,12 +232,14 @@ int main(int argc, char** argv) {
     NotesOptions notes;
     CheckOptions check;
     uint32_t seed = 0;
+    double timeout = 0.0;
+    bool list = false;
     int status = 0;
     addInfo(app, info, status);
     addRecord(app, record, status);
     addPlay(app, play, playNumbers, status);
     addNotes(app, notes, status);
-    addCheck(app, check, seed, status);
+    addCheck(app, check, seed, timeout, list, status);
     try {
         app.parse(commandLine->argc(), commandLine->argv());
     } catch (const CLI::Success& help) {

@@ -23,6 +23,9 @@
 #include "tool_error.h"
 
 namespace vargo {
+
+using validator::EnumRange;
+using validator::parseEnumRange;
 namespace {
 
 // Throws ToolError when a recorder (or any other opener) holds the note

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "quoted_text.h"
+
 namespace vargo {
 
 class TextTable {
@@ -32,8 +34,6 @@ std::string nameInSentence(const std::string& name);
 // "0.500".
 std::string fixedPoint(double value, int decimals);
 
-// A text with line feeds, other control characters, quotes, backslashes and
-// bytes of 128 or more written as C escapes, in double quotes.
-std::string quotedText(const std::string& text);
+using validator::quotedText;
 
 }  // namespace vargo

@@ -18,7 +18,7 @@ using realtime::CallDescription;
 // The sanitizer watches on its own; this only counts the calls.
 class CallCount : public realtime::CallObserver {
 public:
-    void moduleLoaded(const host::ModuleFile&) override {}
+    host::ModuleEntries moduleLoaded(const host::ModuleFile& file) override { return file.entries(); }
     void beforeCall(const CallDescription&) override {}
     void afterCall(const CallDescription&) override { ++calls; }
 

@@ -19,8 +19,9 @@ struct CallDescription {
 
 class CallObserver {
 public:
-    // A module file the scenario has just loaded, before its first instance.
-    virtual void moduleLoaded(const host::ModuleFile& file) = 0;
+    // A module file the scenario has just loaded, before its first instance;
+    // answers the entries to make its instances through.
+    virtual host::ModuleEntries moduleLoaded(const host::ModuleFile& file) = 0;
     virtual void beforeCall(const CallDescription& call) = 0;
     virtual void afterCall(const CallDescription& call) = 0;
 

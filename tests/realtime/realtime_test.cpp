@@ -9,6 +9,7 @@
 
 #include "effect_watch.h"
 #include "host_instance.h"
+#include "host_work_entries.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
 #include "test_folder.h"
@@ -20,9 +21,9 @@
 namespace {
 
 using realtime::CallDescription;
-using realtime::Effect;
-using realtime::EffectTally;
 using realtime::ModuleCall;
+using validator::Effect;
+using validator::EffectTally;
 
 // What a call did that its kind must not do; empty when nothing.
 std::string violations(const CallDescription& call, const EffectTally& tally) {
@@ -43,7 +44,7 @@ std::string violations(const CallDescription& call, const EffectTally& tally) {
         // it goes into the stream's buffer inline, or one call to a one-byte
         // write or to the C library's flush of a full buffer.
         int byteWrites = 0;
-        for (const char* write : {"fputc", "putc", "__overflow", "_flsbuf"}) {
+        for (const char* write : {"fputc", "putc", "putc_unlocked", "fputc_unlocked", "__overflow", "_flsbuf"}) {
             byteWrites += tally.callsTo(write);
         }
         if (tally.count(Effect::FileAccess) != byteWrites || byteWrites > call.notesWritten) {
@@ -55,31 +56,30 @@ std::string violations(const CallDescription& call, const EffectTally& tally) {
 }
 
 EffectTally watched(const CallDescription& call, host::HostInstance& instance) {
-    realtime::startWatch();
+    validator::startWatch();
     if (call.kind == ModuleCall::Process) {
         instance.process(0);
     } else {
         instance.midi(0x90 + 60 * 256 + 100 * 65536);
     }
-    return realtime::stopWatch();
+    return validator::stopWatch();
 }
 
 // Watches every module call of the scenario and reports each path that
 // breaks the rules once.
 class EffectCheck : public realtime::CallObserver {
 public:
-    void moduleLoaded(const host::ModuleFile& file) override {
+    host::ModuleEntries moduleLoaded(const host::ModuleFile& file) override {
 #if defined(_WIN32)
-        EXPECT_GT(realtime::hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule)), 0);
-#else
-        static_cast<void>(file);
+        EXPECT_GT(validator::hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule)), 0);
 #endif
+        return validator::withHostWorkUnwatched(file.entries());
     }
 
-    void beforeCall(const CallDescription&) override { realtime::startWatch(); }
+    void beforeCall(const CallDescription&) override { validator::startWatch(); }
 
     void afterCall(const CallDescription& call) override {
-        const EffectTally tally = realtime::stopWatch();
+        const EffectTally tally = validator::stopWatch();
         ++calls;
         const std::string found = violations(call, tally);
         if (!found.empty() && reported.insert(call.step).second) {
@@ -111,8 +111,7 @@ TEST(RealtimeSafety, ChecksFireOnAModuleThatAllocatesAndOpensFiles) {
     auto library = testing_support::loadFreshModule("breaking_module");
     ASSERT_NE(library, nullptr);
     EffectCheck hooks;
-    hooks.moduleLoaded(*library);
-    host::HostInstance instance(library->entries());
+    host::HostInstance instance(hooks.moduleLoaded(*library));
     instance.open();
 
     const CallDescription process{"allocating process function", ModuleCall::Process, 0};

@@ -78,10 +78,10 @@ void runRecorderScenario(CallObserver& observer) {
     auto library = testing_support::loadFreshModule(testing_support::recorderModuleName);
     ASSERT_NE(library, nullptr);
     host::readModuleProperties(library->entries());
-    observer.moduleLoaded(*library);
+    const host::ModuleEntries entries = observer.moduleLoaded(*library);
 
-    host::HostInstance first(library->entries());
-    host::HostInstance second(library->entries());
+    host::HostInstance first(entries);
+    host::HostInstance second(entries);
     host::HostInstance* recorders[] = {&first, &second};
     first.open();
     second.open();

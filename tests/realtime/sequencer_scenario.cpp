@@ -137,11 +137,11 @@ void runSequencerScenario(CallObserver& observer) {
     auto library = testing_support::loadFreshModule(testing_support::playerModuleName);
     ASSERT_NE(library, nullptr);
     host::readModuleProperties(library->entries());
-    observer.moduleLoaded(*library);
+    const host::ModuleEntries entries = observer.moduleLoaded(*library);
 
     std::unique_ptr<host::HostInstance> players[instanceCount];
     for (int i = 0; i < instanceCount; ++i) {
-        players[i] = std::make_unique<host::HostInstance>(library->entries(), optionsOf(static_cast<Instance>(i)));
+        players[i] = std::make_unique<host::HostInstance>(entries, optionsOf(static_cast<Instance>(i)));
         players[i]->open();
         players[i]->sentMidi.reserve(sentRoom);
     }

@@ -41,27 +41,28 @@ TEST_F(CommandTest, CheckPassesOnBothModules) {
         runVargo({"check", recorderPath(), playerPath(), "--seconds", "0.5", "--seed", "20260101"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
-    const std::string passed = "all 8 checks passed";
-    const size_t first = run.out.find(passed);
-    ASSERT_NE(first, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(passed, first + 1), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("(seed 20260101)"), std::string::npos) << run.out;
+    for (const char* problem : {"FAIL", "CRASH", "HANG"}) {
+        EXPECT_EQ(run.out.find(problem), std::string::npos) << problem << "\n" << run.out;
+    }
+    for (const std::string& module : {recorderPath(), playerPath()}) {
+        EXPECT_NE(run.out.find(module + " (seed 20260101)\n  pass   loading: "), std::string::npos) << run.out;
+    }
     EXPECT_EQ(folderContents(), std::vector<std::string>{}) << "the modules' files stay in check's own folder";
 }
 
 TEST_F(CommandTest, CheckFailsOnBrokenModulesSayingWhatIsBroken) {
     const std::pair<const char*, const char*> cases[] = {
-        {"no_entries", "FAIL  loading: "},
-        {"refusing", "FAIL  block: makeModule(0, 1) refuses to create an instance (seed 5)"},
-        {"wrong_magic", "FAIL  block: the block's magic is 0x4c504553, not 0x5345504c (seed 5)"},
-        {"pin_overrun", "FAIL  pin table: it writes outside the SEPinInfo record when describing pin 0 (seed 5)"},
+        {"no_entries", "FAIL   loading: "},
+        {"refusing", "FAIL   block: makeModule(0, 1) refuses to create an instance (seed 5)"},
+        {"wrong_magic", "FAIL   block: the block's magic is 0x4c504553, not 0x5345504c (seed 5)"},
+        {"pin_overrun", "FAIL   pin-table: it writes outside the SEPinInfo record when describing pin 0 (seed 5)"},
     };
     for (const auto& [fault, failure] : cases) {
         const tool_tests::ProgramRun run = runVargo({"check", brokenModulePath(fault), "--seed", "5"});
         EXPECT_EQ(run.status, 1) << fault;
         EXPECT_NE(run.out.find(failure), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("the later checks are not run"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  skip   dispatcher: not run: it needs pin-table, which ended as "), std::string::npos)
+            << run.out;
         EXPECT_EQ(tool_tests::lineCount(run.err), 1) << run.err;
         EXPECT_EQ(run.err.rfind("vargo: " + brokenModulePath(fault) + ": fails the check of its ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find("--seed 5"), std::string::npos) << run.err;
@@ -71,11 +72,12 @@ TEST_F(CommandTest, CheckFailsOnBrokenModulesSayingWhatIsBroken) {
 TEST_F(CommandTest, CheckReportsAModuleThatCrashesTheHost) {
     const tool_tests::ProgramRun run = runVargo({"check", brokenModulePath("crashing"), "--seed", "5"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.out.find("  pass  dispatcher: "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  FAIL  open and close: the module crashed the host (seed 5)\n"), std::string::npos)
+    EXPECT_NE(run.out.find("  pass   dispatcher: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  CRASH  open-close: the module crashed the host with signal 11 (SIGSEGV) during "),
+              std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "vargo: " + brokenModulePath("crashing") +
-                           ": crashed the host in the check of its open and close (repeat with --seed 5)\n");
+                           ": crashed the host in the check of its open-close (repeat with --seed 5)\n");
 }
 
 TEST_F(CommandTest, TheHelpOfEveryCommandNamesAllItsOptions) {
@@ -87,7 +89,7 @@ TEST_F(CommandTest, TheHelpOfEveryCommandNamesAllItsOptions) {
          {"NOTES.vargo", "--output", "--player", "--bpm", "--kicks", "--channel", "--velocity", "--step-from",
           "--step-to", "--loop", "--next-noteoff", "--sample-rate", "--block"}},
         {{"notes", "--help"}, {"NOTES.vargo", "note 60 is C4"}},
-        {{"check", "--help"}, {"MODULE", "--seconds", "--seed"}},
+        {{"check", "--help"}, {"MODULE", "--seconds", "--seed", "--timeout", "--only", "--json", "--list"}},
     };
     for (const auto& [arguments, mentions] : cases) {
         const tool_tests::ProgramRun run = runVargo(arguments);

@@ -120,7 +120,7 @@ TEST(PinFacts, EnumRangesAreReadFromTheExtraText) {
         {"range ,1", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
-        const std::optional<vargo::EnumRange> range = vargo::parseEnumRange(text);
+        const std::optional<validator::EnumRange> range = validator::parseEnumRange(text);
         ASSERT_EQ(range.has_value(), expected.has_value()) << text;
         if (range) {
             EXPECT_EQ(range->minimum, expected->first) << text;
@@ -133,9 +133,9 @@ TEST(PinFacts, SkippedPinsHaveNoHostIndex) {
     std::vector<host::PinDescription> pins(4);
     pins[0].info.flags = PinFlagNoRecord;
     pins[2].info.flags = PinFlagNoRecord | PinFlagKeepRecord;
-    EXPECT_EQ(vargo::hostIndices(pins), (std::vector<int32_t>{-1, 0, 1, 2}));
-    EXPECT_EQ(vargo::flagNames(PinFlagNoRecord | PinFlagKeepRecord | 0x1), "NoRecord+KeepRecord+1");
-    EXPECT_EQ(vargo::flagNames(0), "-");
+    EXPECT_EQ(validator::hostIndices(pins), (std::vector<int32_t>{-1, 0, 1, 2}));
+    EXPECT_EQ(validator::flagNames(PinFlagNoRecord | PinFlagKeepRecord | 0x1), "NoRecord+KeepRecord+1");
+    EXPECT_EQ(validator::flagNames(0), "-");
 }
 
 }  // namespace

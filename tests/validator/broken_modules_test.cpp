@@ -1,0 +1,110 @@
+// Each module built broken in one way fails vargo check with the status of
+// that fault, at the check that looks for it, with the seed that repeats it,
+// and the checks after it still run.
+#include "check_fixture.h"
+
+namespace {
+
+struct BrokenCase {
+    const char* fault;
+    std::vector<std::string> options;
+    int status;
+    std::vector<const char*> lines;  // each found in the report
+};
+
+TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
+    const BrokenCase cases[] = {
+        {"input_writer", {}, 1, {"  FAIL   inputs: round 1, step ", ": process wrote into the input buffer of pin 0 \"KICK\": sample "}},
+        {"event_writer", {}, 1, {"  FAIL   inputs: the module wrote into the SEHostEvent record of an event of type 2 with value "}},
+        {"pin_past_end", {}, 1,
+         {"  FAIL   describe-pin: ModOpGetPinInfo for pin 2, past the 2 declared pins, writes into the record (seed 5)"}},
+        {"late_callback", {}, 1, {"  FAIL   host-calls: ", "the module made a host callback with opcode 3 with "}},
+        {"unprompted_callback", {}, 1,
+         {"  FAIL   host-calls: the module made a host callback with opcode 3 outside every call the host made into the "
+          "module (seed 5)"}},
+        {"nondeterministic", {}, 1,
+         {"  FAIL   determinism: two runs of one seed differ first at round 1, step ", "           first run:  round 1, step ",
+          "           second run: round 1, step "}},
+        {"midi_on_input", {"--only", "random-sequences"}, 1,
+         {"  FAIL   random-sequences: round 1, step ", ": MIDI sent on host pin 1, which is no MIDI output of the instance"}},
+        {"slow", {"--only", "timing"}, 0, {"  warn   timing: median ", " blocks, more than a tenth of a 64-sample block at 48 kHz is 133.33 us"}},
+    };
+    for (const BrokenCase& broken : cases) {
+        std::vector<std::string> options = {"--seed", "5", "--seconds", "0.5"};
+        options.insert(options.end(), broken.options.begin(), broken.options.end());
+        const tool_tests::ProgramRun run = check(brokenModulePath(broken.fault), options);
+        EXPECT_EQ(run.status, broken.status) << broken.fault << "\n" << run.out << run.err;
+        for (const char* line : broken.lines) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << broken.fault << ": " << line << "\n" << run.out;
+        }
+        if (broken.status == 1) {
+            EXPECT_EQ(tool_tests::lineCount(run.err), 1) << run.err;
+            EXPECT_EQ(run.err.rfind("vargo: " + brokenModulePath(broken.fault) + ": fails the check of its ", 0), 0u)
+                << run.err;
+            EXPECT_NE(run.err.find("(repeat with --seed 5)"), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{}) << broken.fault;
+    }
+}
+
+TEST_F(CheckTest, AModuleThatNeverReturnsIsStoppedAndTheLaterChecksStillRun) {
+    const tool_tests::ProgramRun run =
+        check(brokenModulePath("hanging"), {"--seed", "5", "--seconds", "0.5", "--timeout", "2", "--only",
+                                            "random-sequences", "timing", "--json", "report.json"});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_NE(run.out.find("  HANG   random-sequences: the module hung the host: still running after 2.0 s, so it was "
+                           "stopped during round "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(": process at offset "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" (KICK nan) (seed 5)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  pass   timing: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "vargo: " + brokenModulePath("hanging") +
+                           ": hung the host in the check of its random-sequences (repeat with --seed 5)\n");
+    EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{});
+    const std::string json = fileBytes("report.json");
+    EXPECT_EQ(json.rfind("{\n  \"exit_status\": 3,\n", 0), 0u) << json;
+    EXPECT_NE(json.find("{\"name\": \"random-sequences\", \"status\": \"hang\", \"message\": \"the module hung the host: "),
+              std::string::npos)
+        << json;
+}
+
+TEST_F(CheckTest, AModuleThatCrashesIsReportedWithItsSignalAndTheLaterChecksStillRun) {
+    const tool_tests::ProgramRun run = check(brokenModulePath("crashing"), {"--seed", "5", "--seconds", "0.5"});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_NE(run.out.find("  pass   dispatcher: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  CRASH  open-close: the module crashed the host with signal 11 (SIGSEGV) during instances "
+                           "without a host callback (seed 5)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  CRASH  random-sequences: the module crashed the host with signal 11 (SIGSEGV) during "
+                           "round 1, step "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(": MIDI 0x"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  pass   timing: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "vargo: " + brokenModulePath("crashing") +
+                           ": crashed the host in the check of its open-close (repeat with --seed 5)\n");
+}
+
+TEST_F(CheckTest, TheJsonReportGivesEachCheckItsStatusMessageAndDetails) {
+    const tool_tests::ProgramRun run =
+        check(brokenModulePath("nondeterministic"), {"--seed", "9", "--seconds", "0.5", "--json", "report.json"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::string json = fileBytes("report.json");
+    EXPECT_EQ(json.rfind("{\n  \"exit_status\": 1,\n", 0), 0u) << json;
+    std::string path;
+    for (const char character : brokenModulePath("nondeterministic")) {
+        path += character == '\\' ? std::string("\\\\") : std::string(1, character);
+    }
+    EXPECT_NE(json.find("\"path\": \"" + path + "\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"seed\": 9,"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"name\": \"determinism\", \"status\": \"fail\", \"message\": \"two runs of one seed differ "
+                        "first at round 1, step "),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"details\": [\"first run:  round 1, step "), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"name\": \"loading\", \"status\": \"pass\""), std::string::npos) << json;
+}
+
+}  // namespace

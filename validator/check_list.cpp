@@ -1,0 +1,31 @@
+// Every check of `vargo check`, in the order they run. A check runs only when
+// each of its prerequisites, run before it, passed or warned.
+#include "check.h"
+#include "checks.h"
+
+namespace validator {
+
+const std::vector<CheckDefinition>& allChecks() {
+    static const std::vector<CheckDefinition> checks = {
+        {"loading", "the file loads and exports getModuleProperties and makeModule", {}, checkLoading},
+        {"properties", "getModuleProperties describes module 0 only, within its record", {"loading"}, checkProperties},
+        {"block", "the instance block's magic, layout, entries and the values behind it", {"properties"}, checkBlock},
+        {"instances", "makeModule(0, 1) creates a new instance each time and refuses other arguments", {"properties"}, checkInstances},
+        {"pin-table", "every declared pin is described within its record, with known codes", {"block"}, checkPinTable},
+        {"describe-pin", "indices past the pins answer 0 and write nothing; answers never change", {"pin-table"}, checkDescribePin},
+        {"dispatcher", "unknown opcodes answer 0; process record, sample rate, block size and close answer right", {"pin-table"}, checkDispatcher},
+        {"open-close", "many instances opened together and closed in any order, with and without a host", {"pin-table"}, checkOpenAndClose},
+        {"inputs", "input buffers, events and host texts stay as the host wrote them", {"pin-table"}, checkInputsUntouched},
+        {"host-calls", "the host callback is used only inside the host's calls, with the caller's own block", {"pin-table"}, checkHostCalls},
+        {"random-sequences", "random but legal pin changes, events, MIDI and blocks for --seconds", {"pin-table"}, checkRandomSequences},
+        {"determinism", "one seed run twice in fresh processes sends the same MIDI and writes the same files", {"pin-table"}, checkDeterminism},
+        // These two skip, and say why, where the hooks cannot see the heap:
+        // in the sanitizer builds and under valgrind (hooksAbsent()).
+        {"realtime", "no heap call, lock, wait, file access or thread start in process and midiIn; no thread ever", {"pin-table"}, checkRealtime},
+        {"ownership", "each instance releases its heap at ModOpClose; cycles of instances and loads never grow it", {"pin-table"}, checkOwnership},
+        {"timing", "median and worst process call; warns past a tenth of a 64-sample block at 48 kHz", {"pin-table"}, checkTiming},
+    };
+    return checks;
+}
+
+}  // namespace validator

@@ -1,0 +1,137 @@
+#include "check_runner.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "child_process.h"
+#include "child_task.h"
+
+namespace validator {
+namespace {
+
+bool passed(Status status) { return status == Status::Pass || status == Status::Warn; }
+
+const CheckDefinition* checkNamed(const std::string& name) {
+    for (const CheckDefinition& check : allChecks()) {
+        if (name == check.name) {
+            return &check;
+        }
+    }
+    return nullptr;
+}
+
+void addWithPrerequisites(const CheckDefinition& check, std::set<std::string>& chosen) {
+    if (!chosen.insert(check.name).second) {
+        return;
+    }
+    for (const char* prerequisite : check.prerequisites) {
+        if (const CheckDefinition* needed = checkNamed(prerequisite)) {
+            addWithPrerequisites(*needed, chosen);
+        }
+    }
+}
+
+std::string lastActionText(const ChildChannel& channel) {
+    const std::string action = Trail::describe(channel.trail);
+    return action.empty() ? "" : " during " + action;
+}
+
+CheckOutcome outcomeOfChild(const ChildEnding& ending, ChildChannel& channel, double budgetSeconds) {
+    char budget[32];
+    switch (ending.kind) {
+    case ChildEnding::Kind::Crashed:
+        return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + lastActionText(channel),
+                            {}};
+    case ChildEnding::Kind::Hung:
+        std::snprintf(budget, sizeof budget, "%.1f", budgetSeconds);
+        return CheckOutcome{Status::Hang,
+                            std::string("the module hung the host: still running after ") + budget +
+                                " s, so it was stopped" + lastActionText(channel),
+                            {}};
+    case ChildEnding::Kind::Finished:
+        break;
+    }
+    return readOutcome(channel);
+}
+
+}  // namespace
+
+const CheckResult* ModuleReport::first(Status status) const {
+    for (const CheckResult& check : checks) {
+        if (check.outcome.status == status) {
+            return &check;
+        }
+    }
+    return nullptr;
+}
+
+int ModuleReport::count(Status status) const {
+    int counted = 0;
+    for (const CheckResult& check : checks) {
+        counted += check.outcome.status == status ? 1 : 0;
+    }
+    return counted;
+}
+
+std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>& only) {
+    std::set<std::string> chosen;
+    for (const std::string& name : only) {
+        const CheckDefinition* check = checkNamed(name);
+        if (check == nullptr) {
+            throw std::invalid_argument(name);
+        }
+        addWithPrerequisites(*check, chosen);
+    }
+    std::vector<const CheckDefinition*> selected;
+    for (const CheckDefinition& check : allChecks()) {
+        if (only.empty() || chosen.count(check.name) != 0) {
+            selected.push_back(&check);
+        }
+    }
+    return selected;
+}
+
+ModuleReport checkModule(const std::string& path, const std::string& absolutePath, const RunSettings& settings,
+                         const std::function<void(const CheckResult&)>& reportEach) {
+    ModuleReport report;
+    report.path = path;
+    report.seed = settings.seed;
+    const double budgetSeconds = settings.budgetSeconds > 0.0 ? settings.budgetSeconds : 10.0 + settings.seconds;
+    std::map<std::string, Status> statuses;
+    SharedChannel shared;
+    for (const CheckDefinition* check : selectChecks(settings.only)) {
+        CheckResult result;
+        result.name = check->name;
+        for (const char* prerequisite : check->prerequisites) {
+            const auto known = statuses.find(prerequisite);
+            if (known != statuses.end() && !passed(known->second)) {
+                result.outcome = CheckOutcome{Status::Skip,
+                                              std::string("not run: it needs ") + prerequisite + ", which ended as " +
+                                                  statusName(known->second),
+                                              {}};
+                break;
+            }
+        }
+        if (result.outcome.status != Status::Skip) {
+            ChildChannel& channel = shared.channel();
+            channel = ChildChannel{};
+            if (!copyInto(channel.task, result.name) || !copyInto(channel.modulePath, absolutePath)) {
+                throw std::runtime_error(path + ": the path is too long to check");
+            }
+            channel.seed = settings.seed;
+            channel.seconds = settings.seconds;
+            channel.budgetSeconds = budgetSeconds;
+            const ChildEnding ending = runInChild(shared, budgetSeconds);
+            result.outcome = outcomeOfChild(ending, channel, budgetSeconds);
+            result.seconds = ending.seconds;
+        }
+        statuses[result.name] = result.outcome.status;
+        report.checks.push_back(result);
+        reportEach(report.checks.back());
+    }
+    return report;
+}
+
+}  // namespace validator

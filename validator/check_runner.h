@@ -1,0 +1,47 @@
+// Running the checks on one module file, each in a child process of its
+// own, in order: a check whose prerequisite did not pass is skipped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check.h"
+
+namespace validator {
+
+struct CheckResult {
+    std::string name;
+    CheckOutcome outcome;
+    double seconds = 0.0;
+};
+
+struct ModuleReport {
+    std::string path;  // as the user named it
+    uint32_t seed = 0;
+    std::vector<CheckResult> checks;
+
+    // The first check that ended as `status`, or null.
+    const CheckResult* first(Status status) const;
+    int count(Status status) const;
+};
+
+struct RunSettings {
+    double seconds = 2.0;        // --seconds
+    uint32_t seed = 0;
+    double budgetSeconds = 0.0;  // per check; 0 for 10 s plus --seconds
+    std::vector<std::string> only;  // names of the checks to run; all when empty
+};
+
+// The checks `only` names together with the checks they need, in the order
+// they run; every check when `only` is empty. Throws std::invalid_argument
+// naming a name that is no check's.
+std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>& only);
+
+// Runs the selected checks on the module file at `absolutePath`, known to
+// the user as `path`. `reportEach` hears of every check as it ends.
+ModuleReport checkModule(const std::string& path, const std::string& absolutePath, const RunSettings& settings,
+                         const std::function<void(const CheckResult&)>& reportEach);
+
+}  // namespace validator

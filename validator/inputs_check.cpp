@@ -1,0 +1,182 @@
+// The module only reads what the host lends it: the samples of its input
+// buffers, the event records and the texts the host keeps in its text pins'
+// slots stay as the host wrote them, and so do the bytes around each record.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "checks.h"
+#include "pin_facts.h"
+#include "quoted_text.h"
+#include "random_sequences.h"
+
+namespace validator {
+namespace {
+
+constexpr int inputRounds = 6;
+constexpr unsigned char guardByte = 0xA5;
+constexpr size_t guardSize = 32;
+
+struct InputPin {
+    int32_t hostIndex = 0;
+    std::string name;
+};
+
+// The text the host lends every text pin through its slot, with guards.
+struct LentText {
+    unsigned char before[guardSize];
+    char text[16];
+    unsigned char behind[guardSize];
+
+    LentText() {
+        std::memset(before, guardByte, sizeof before);
+        std::memset(text, 0, sizeof text);
+        std::memcpy(text, "notes.vargo", 11);
+        std::memset(behind, guardByte, sizeof behind);
+    }
+    bool operator==(const LentText& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
+};
+
+class InputsWatch : public SequenceWatch {
+public:
+    explicit InputsWatch(const std::vector<host::PinDescription>& pins) {
+        const std::vector<int32_t> indices = hostIndices(pins);
+        for (size_t i = 0; i < pins.size(); ++i) {
+            if (indices[i] < 0) {
+                continue;
+            }
+            if (pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
+                inputs_.push_back(InputPin{indices[i], pins[i].name});
+            }
+            if (pins[i].info.datatype == PinTypeText && pins[i].info.variable != nullptr) {
+                textSlots_.push_back(indices[i]);
+            }
+        }
+    }
+
+    void opened(host::HostInstance& instance) override {
+        // Hosts may keep anything in a text pin's slot; this one lends the
+        // address of a text of its own, which the module must leave alone.
+        // The slots are the instance's own variables, so its pins are
+        // described again.
+        const LentText* lent = &lent_;
+        const std::vector<host::PinDescription>& declared = instance.describePins();
+        const std::vector<int32_t> indices = hostIndices(declared);
+        for (size_t i = 0; i < declared.size(); ++i) {
+            const bool lends = std::find(textSlots_.begin(), textSlots_.end(), indices[i]) != textSlots_.end();
+            if (indices[i] >= 0 && lends && declared[i].info.variable != nullptr) {
+                std::memcpy(declared[i].info.variable, &lent, sizeof lent);
+            }
+        }
+    }
+
+    void beforeProcess(host::HostInstance& instance, int32_t bufferLength) override {
+        for (const InputPin& pin : inputs_) {
+            const float* samples = instance.audio(pin.hostIndex);
+            saved_[pin.hostIndex].assign(samples, samples + bufferLength);
+        }
+    }
+
+    std::string afterProcess(host::HostInstance& instance, int32_t bufferLength) override {
+        for (const InputPin& pin : inputs_) {
+            const float* samples = instance.audio(pin.hostIndex);
+            const std::vector<float>& before = saved_[pin.hostIndex];
+            for (int32_t i = 0; i < bufferLength; ++i) {
+                if (std::memcmp(&samples[i], &before[static_cast<size_t>(i)], sizeof(float)) != 0) {
+                    return "process wrote into the input buffer of pin " + std::to_string(pin.hostIndex) + " " +
+                           quotedText(pin.name) + ": sample " + std::to_string(i) + " was " +
+                           std::to_string(before[static_cast<size_t>(i)]) + " and is now " +
+                           std::to_string(samples[i]);
+                }
+            }
+        }
+        return lentTextFault();
+    }
+
+    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override { return lentTextFault(); }
+
+private:
+    std::string lentTextFault() const {
+        return lent_ == LentText() ? "" : "the module wrote into the text the host keeps in a text pin's slot";
+    }
+
+    std::vector<InputPin> inputs_;
+    std::vector<int32_t> textSlots_;
+    std::map<int32_t, std::vector<float>> saved_;
+    LentText lent_;
+};
+
+// Each kind of event, delivered through a record with guard bytes around it.
+std::string eventRecordFault(host::HostInstance& instance, int32_t hostPins, Trail& trail) {
+    std::vector<SEHostEvent> events;
+    for (int32_t pin = 0; pin < hostPins; ++pin) {
+        for (const int32_t status : {0, static_cast<int32_t>(PinStatusUpdated), 2}) {
+            SEHostEvent event{};
+            event.type = EventPinStatus;
+            event.value = status;
+            event.pinOrOperation = pin;
+            events.push_back(event);
+        }
+    }
+    for (const MidiMessageWord message : {0x00643C90, 0x00003C90, 0x00403C80, 0x000040B0, 0x7F7F7FFF}) {
+        SEHostEvent event{};
+        event.type = EventMidi;
+        event.value = message;
+        event.firstWord = 7;
+        event.extraWord = 9;
+        events.push_back(event);
+    }
+    for (const int32_t type : {1, 3, 99, -1}) {
+        SEHostEvent event{};
+        event.type = type;
+        events.push_back(event);
+    }
+    struct {
+        unsigned char before[guardSize];
+        SEHostEvent event;
+        unsigned char behind[guardSize];
+    } guarded, expected;
+    for (const SEHostEvent& event : events) {
+        std::memset(&guarded, guardByte, sizeof guarded);
+        guarded.event = event;
+        expected = guarded;
+        const std::string action = "event of type " + std::to_string(event.type) + " with value " +
+                                   std::to_string(event.value);
+        trail.note(action.c_str());
+        instance.event(guarded.event);
+        if (std::memcmp(&guarded, &expected, sizeof guarded) != 0) {
+            const bool inside = std::memcmp(guarded.before, expected.before, guardSize) == 0 &&
+                                std::memcmp(guarded.behind, expected.behind, guardSize) == 0;
+            return std::string("the module wrote ") + (inside ? "into" : "around") + " the SEHostEvent record of an " +
+                   action;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+CheckOutcome checkInputsUntouched(CheckContext& context) {
+    const std::vector<host::PinDescription>& pins = context.pins();
+    InputsWatch watch(pins);
+    RandomRunTotals totals;
+    SequenceLength length;
+    length.rounds = inputRounds;
+    const std::string fault =
+        runRandomSequences(context.entries(), pins, context.random(), length, totals, context.trail(), &watch);
+    if (!fault.empty()) {
+        return fail(fault);
+    }
+    context.trail().note("makeModule(0, 1) and ModOpOpen");
+    host::HostInstance instance(context.entries());
+    instance.open();
+    const std::string eventFault = eventRecordFault(instance, instance.hostPinCount(), context.trail());
+    if (!eventFault.empty()) {
+        return fail(eventFault);
+    }
+    context.trail().note("ModOpClose");
+    return pass("input buffers unchanged over " + std::to_string(totals.blocks) + " blocks; event records, lent texts "
+                "and the bytes around them untouched");
+}
+
+}  // namespace validator

@@ -1,0 +1,237 @@
+// The ownership check: the module's heap, accounted block by block by the
+// hooks' ledger. What an instance allocates from makeModule on must be
+// released by its ModOpClose; cycles of new instances, of realistic runs,
+// of one instance loading file after file and of private copies of the
+// library loaded and unloaded must leave the live heap as the first cycle
+// left it. Memory a module allocates once and shares among its instances
+// shows in the first cycle only, and is fine.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "checks.h"
+#include "effect_watch.h"
+#include "host_work_entries.h"
+#include "pin_facts.h"
+#include "scenario_run.h"
+
+#if defined(_WIN32)
+#include "pe_import_hooks.h"
+#endif
+
+namespace validator {
+namespace {
+
+constexpr int instanceCycles = 16;
+constexpr int scenarioCycles = 4;
+constexpr int fileCycles = 16;
+constexpr int libraryCycles = 8;
+
+#if defined(_WIN32)
+// A module file for Windows that links the C and C++ runtimes statically
+// brings their start-up with every copy loaded, and some of it (the thread
+// library's record of the loading thread, the table of exit functions)
+// stays when the copy is unloaded: a few hundred bytes per load that are
+// the runtimes', not the module's.
+constexpr int64_t runtimeBytesPerLoad = 1024;
+#else
+constexpr int64_t runtimeBytesPerLoad = 0;
+#endif
+
+// The live heap after the first and after the last of `count` cycles.
+// Cycles that alternate between two kinds compare the second with the last.
+struct Growth {
+    LiveHeap first;
+    LiveHeap last;
+    int firstMeasured = 0;
+    int count = 0;
+
+    bool grew() const { return last.bytes > first.bytes || last.blocks > first.blocks; }
+    // Grew by more than `bytes` per measured cycle after the first.
+    bool grewBeyond(int64_t bytes) const {
+        return bytes == 0 ? grew() : last.bytes - first.bytes > bytes * (count - 1 - firstMeasured);
+    }
+    bool overflowed() const { return last.overflowed; }
+};
+
+// Runs `cycle(i)` for i from 0 to count - 1 with the ledger open, and
+// takes the first measure after cycle `firstMeasured`. Nothing but the
+// cycles may allocate in between.
+template <typename Cycle>
+Growth measure(int count, Cycle&& cycle, int firstMeasured = 0) {
+    Growth growth;
+    growth.count = count;
+    growth.firstMeasured = firstMeasured;
+    startLedger();
+    for (int i = 0; i < count; ++i) {
+        cycle(i);
+        if (i == firstMeasured) {
+            growth.first = liveHeap();
+        }
+    }
+    growth.last = liveHeap();
+    stopLedger();
+    return growth;
+}
+
+std::string bytesAndBlocks(int64_t bytes, int64_t blocks) {
+    return std::to_string(bytes) + " bytes in " + std::to_string(blocks) + (blocks == 1 ? " allocation" : " allocations");
+}
+
+std::string grewFromTo(const Growth& growth) {
+    return "the live heap grew from " + bytesAndBlocks(growth.first.bytes, growth.first.blocks) + " after cycle " +
+           std::to_string(growth.firstMeasured + 1) + " to " + bytesAndBlocks(growth.last.bytes, growth.last.blocks) +
+           " after cycle " + std::to_string(growth.count) + " of";
+}
+
+// Answers the entries to drive, with the module file's imports hooked.
+host::ModuleEntries watchedEntries(const host::ModuleFile& file) {
+#if defined(_WIN32)
+    hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule));
+#endif
+    return withHostWorkUnwatched(file.entries());
+}
+
+class TrailOnly : public ScenarioObserver {
+public:
+    explicit TrailOnly(Trail& trail) : trail_(trail) {}
+    void beforeCall(const ScenarioCall& call) override { trail_.note(call.round, call.step, call.action); }
+    void afterCall(const ScenarioCall&) override {}
+
+private:
+    Trail& trail_;
+};
+
+std::vector<int32_t> textPins(const std::vector<host::PinDescription>& pins) {
+    std::vector<int32_t> found;
+    const std::vector<int32_t> indices = hostIndices(pins);
+    for (size_t i = 0; i < pins.size(); ++i) {
+        if (indices[i] >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
+            found.push_back(indices[i]);
+        }
+    }
+    return found;
+}
+
+void writeFile(const std::string& name, const std::string& bytes) {
+    if (std::FILE* file = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
+CheckOutcome tooManyBlocks() {
+    return CheckOutcome{Status::Skip,
+                        "the module holds more than " + std::to_string(ledgerCapacity) +
+                            " heap blocks at once, more than the ledger accounts",
+                        {}};
+}
+
+}  // namespace
+
+CheckOutcome checkOwnership(CheckContext& context) {
+    if (const char* absent = hooksAbsent()) {
+        return CheckOutcome{Status::Skip, std::string("cannot account the module's heap: ") + absent, {}};
+    }
+    Trail& trail = context.trail();
+#if defined(_WIN32)
+    hookRuntimeImports();
+#endif
+    const host::ModuleEntries entries = watchedEntries(context.module());
+
+    const Growth instances = measure(instanceCycles, [&](int i) {
+        trail.note(1, i + 1, "makeModule, ModOpOpen and ModOpClose of a new instance");
+        host::HostInstance instance(entries);
+        instance.open();
+        instance.close();
+    });
+    if (instances.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (instances.grew()) {
+        const int64_t more = instances.count - 1;
+        return fail("each instance keeps " +
+                        bytesAndBlocks((instances.last.bytes - instances.first.bytes) / more,
+                                       (instances.last.blocks - instances.first.blocks) / more) +
+                        " after its ModOpClose",
+                    {grewFromTo(instances) + " instances made, opened and closed one after another"});
+    }
+
+    TrailOnly trailOnly(trail);
+    const Growth runs = measure(scenarioCycles, [&](int) { runScenario(entries, context.random(), trailOnly); });
+    if (runs.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (runs.grew()) {
+        return fail("a realistic run of three instances leaves memory behind after they are closed",
+                    {grewFromTo(runs) + " realistic runs"});
+    }
+
+    const std::vector<int32_t> texts = textPins(context.pins());
+    writeFile("ownership-a.vargo", "<>@ACEGH");
+    writeFile("ownership-b.vargo", "<>@");
+    Growth files;
+    {
+        host::HostInstance instance(entries);
+        instance.open();
+        // Two files of different lengths by turns: a module that keeps one
+        // buffer per file and replaces it holds the same after each second
+        // file. The second cycle is the first to replace a buffer that the
+        // ledger saw allocated.
+        files = measure(
+            fileCycles,
+            [&](int i) {
+                trail.note(3, i + 1, "a text pin names another file");
+                for (int32_t text : texts) {
+                    instance.setText(text, i % 2 == 0 ? "ownership-a.vargo" : "ownership-b.vargo");
+                }
+                instance.process(0);
+            },
+            1);
+    }
+    if (files.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (files.grew()) {
+        return fail("an instance keeps memory each time a text pin names another file",
+                    {grewFromTo(files) + " changes of every text pin of one open instance"});
+    }
+
+    const Growth libraries = measure(libraryCycles, [&](int i) {
+        trail.note(4, i + 1, "load, use and unload a private copy of the module file");
+        std::string error;
+        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(context.modulePath(), true, error);
+        if (copy == nullptr) {
+            return;
+        }
+        SEModuleInfo info{};
+        copy->entries().getModuleProperties(0, &info);
+        host::HostInstance instance(watchedEntries(*copy));
+        instance.open();
+        instance.close();
+    });
+    if (libraries.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (libraries.grewBeyond(runtimeBytesPerLoad)) {
+        return fail("loading and unloading the module file leaves memory behind",
+                    {grewFromTo(libraries) + " private copies loaded and unloaded"});
+    }
+
+    std::vector<std::string> details = {"held module-wide after the first run: " +
+                                        bytesAndBlocks(runs.first.bytes, runs.first.blocks)};
+    if (libraries.grew()) {
+        details.push_back("each load of the library leaves " +
+                          std::to_string((libraries.last.bytes - libraries.first.bytes) / (libraryCycles - 1)) +
+                          " bytes with the C and C++ runtimes linked into it (up to " +
+                          std::to_string(runtimeBytesPerLoad) + " are theirs)");
+    }
+    return pass(std::to_string(instanceCycles) + " instances, " + std::to_string(scenarioCycles) + " runs, " +
+                    std::to_string(fileCycles) + " file changes and " + std::to_string(libraryCycles) +
+                    " loads of the library leave the live heap as the first did",
+                details);
+}
+
+}  // namespace validator

@@ -1,0 +1,91 @@
+#include "pin_facts.h"
+
+#include <cstdlib>
+
+namespace validator {
+
+std::string datatypeName(int32_t datatype) {
+    switch (datatype) {
+    case PinTypeEnum:
+        return "enum";
+    case PinTypeText:
+        return "text";
+    case PinTypeMidi:
+        return "midi";
+    case PinTypeBool:
+        return "bool";
+    case PinTypeAudio:
+        return "audio";
+    case PinTypeFloat:
+        return "float";
+    case PinTypeInt:
+        return "int";
+    default:
+        return "code " + std::to_string(datatype);
+    }
+}
+
+std::string directionName(int32_t direction) {
+    switch (direction) {
+    case PinDirIn:
+        return "in";
+    case PinDirOut:
+        return "out";
+    case PinDirSetting:
+        return "setting";
+    default:
+        return "code " + std::to_string(direction);
+    }
+}
+
+std::string flagNames(int32_t flags) {
+    static const struct {
+        int32_t bit;
+        const char* name;
+    } known[] = {{PinFlagAutoDuplicate, "AutoDuplicate"},
+                 {PinFlagFileName, "FileName"},
+                 {PinFlagNoRecord, "NoRecord"},
+                 {PinFlagKeepRecord, "KeepRecord"}};
+    std::string names;
+    int32_t rest = flags;
+    for (const auto& flag : known) {
+        if ((flags & flag.bit) != 0) {
+            names += (names.empty() ? "" : "+") + std::string(flag.name);
+            rest &= ~flag.bit;
+        }
+    }
+    if (rest != 0) {
+        names += (names.empty() ? "" : "+") + std::to_string(rest);
+    }
+    return names.empty() ? "-" : names;
+}
+
+std::vector<int32_t> hostIndices(const std::vector<host::PinDescription>& pins) {
+    std::vector<int32_t> indices;
+    int32_t next = 0;
+    for (const host::PinDescription& pin : pins) {
+        indices.push_back(isSkippedPin(pin.info) ? -1 : next++);
+    }
+    return indices;
+}
+
+std::optional<EnumRange> parseEnumRange(const std::string& extra) {
+    const std::string prefix = "range ";
+    if (extra.compare(0, prefix.size(), prefix) != 0) {
+        return std::nullopt;
+    }
+    const char* text = extra.c_str() + prefix.size();
+    char* end = nullptr;
+    const long minimum = std::strtol(text, &end, 10);
+    if (end == text || *end != ',') {
+        return std::nullopt;
+    }
+    text = end + 1;
+    const long maximum = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || minimum > maximum || minimum < -32768 || maximum > 32767) {
+        return std::nullopt;
+    }
+    return EnumRange{static_cast<int>(minimum), static_cast<int>(maximum)};
+}
+
+}  // namespace validator

@@ -1,0 +1,40 @@
+#include "quoted_text.h"
+
+#include <cstdio>
+
+namespace validator {
+
+std::string quotedText(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char character : text) {
+        const unsigned char byte = static_cast<unsigned char>(character);
+        switch (character) {
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        default:
+            if (byte < 0x20 || byte >= 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+                quoted += escape;
+            } else {
+                quoted += character;
+            }
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace validator

@@ -1,0 +1,51 @@
+// A realistic run of any module of this interface, as a host in a live set
+// would make it: instances opened, every text pin given a note file, each
+// audio input alone and with the others high through rising and falling
+// edges, NaN, infinities and denormals, every kind of MIDI message with the
+// gates low and high, a long run of note-ons, then random gate patterns and
+// enum values, and the instances closed. Every call into the module is
+// named ("process, KICK rising, PLAY high"; "midiIn, note-on, REC high") for
+// an observer that watches it.
+//
+// The real-time and ownership checks use it; it is written for any check
+// that needs a module driven the way a performance drives it (timing, say).
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "host_instance.h"
+
+namespace validator {
+
+enum class ScenarioCallKind { Process, MidiIn, Other };
+
+struct ScenarioCall {
+    ScenarioCallKind kind;
+    const char* action;  // valid until afterCall returns
+    int32_t round;       // the scenario's phase, from 1
+    int32_t step;        // the call within the phase, from 1
+};
+
+class ScenarioObserver {
+public:
+    // Around every call into the module: makeModule, open, pin changes,
+    // process, midiIn and close.
+    virtual void beforeCall(const ScenarioCall& call) = 0;
+    virtual void afterCall(const ScenarioCall& call) = 0;
+
+protected:
+    ~ScenarioObserver() = default;
+};
+
+struct ScenarioTotals {
+    int64_t processCalls = 0;
+    int64_t midiCalls = 0;
+};
+
+// Runs the scenario on instances made through `entries`, with the random
+// gate patterns drawn from `random`. Text pins name files in the working
+// folder, which the scenario writes first.
+ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer);
+
+}  // namespace validator

@@ -1,0 +1,94 @@
+#include "text_report.h"
+
+namespace validator {
+namespace {
+
+const char* label(Status status) {
+    switch (status) {
+    case Status::Pass:
+        return "pass ";
+    case Status::Warn:
+        return "warn ";
+    case Status::Fail:
+        return "FAIL ";
+    case Status::Crash:
+        return "CRASH";
+    case Status::Hang:
+        return "HANG ";
+    case Status::Skip:
+        return "skip ";
+    }
+    return "FAIL ";
+}
+
+bool isProblem(Status status) { return status == Status::Fail || status == Status::Crash || status == Status::Hang; }
+
+}  // namespace
+
+void printCheck(std::ostream& out, const CheckResult& result, uint32_t seed) {
+    const Status status = result.outcome.status;
+    out << "  " << label(status) << "  " << result.name << ": " << result.outcome.message;
+    if (isProblem(status)) {
+        out << " (seed " << seed << ")";
+    }
+    out << '\n';
+    for (const std::string& detail : result.outcome.details) {
+        out << "           " << detail << '\n';
+    }
+    out.flush();
+}
+
+void printModuleSummary(std::ostream& out, const ModuleReport& report) {
+    const int total = static_cast<int>(report.checks.size());
+    const int passed = report.count(Status::Pass);
+    const int warned = report.count(Status::Warn);
+    if (passed + warned == total) {
+        out << "  all " << total << " checks passed";
+        if (warned > 0) {
+            out << ", " << warned << " with a warning";
+        }
+        out << std::endl;
+        return;
+    }
+    out << "  " << total << " checks: " << passed << " passed";
+    const std::pair<Status, const char*> kinds[] = {{Status::Warn, " warned"},   {Status::Fail, " failed"},
+                                                    {Status::Crash, " crashed"}, {Status::Hang, " hung"},
+                                                    {Status::Skip, " skipped"}};
+    for (const auto& [status, word] : kinds) {
+        if (const int count = report.count(status); count > 0) {
+            out << ", " << count << word;
+        }
+    }
+    out << std::endl;
+}
+
+void printModuleProblem(std::ostream& err, const ModuleReport& report) {
+    const std::string repeat = " (repeat with --seed " + std::to_string(report.seed) + ")";
+    for (const CheckResult& check : report.checks) {
+        if (check.outcome.status == Status::Crash || check.outcome.status == Status::Hang) {
+            const char* const what = check.outcome.status == Status::Crash ? "crashed" : "hung";
+            err << "vargo: " << report.path << ": " << what << " the host in the check of its " << check.name << repeat
+                << std::endl;
+            return;
+        }
+    }
+    if (const CheckResult* failed = report.first(Status::Fail)) {
+        err << "vargo: " << report.path << ": fails the check of its " << failed->name << ": "
+            << failed->outcome.message << repeat << std::endl;
+    }
+}
+
+int exitStatus(const std::vector<ModuleReport>& reports) {
+    int status = 0;
+    for (const ModuleReport& report : reports) {
+        if (report.count(Status::Crash) > 0 || report.count(Status::Hang) > 0) {
+            return 3;
+        }
+        if (report.count(Status::Fail) > 0) {
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace validator
