@@ -28,7 +28,12 @@ enum PlayerPin : int32_t {
     PlayerPinCount = 12,
 };
 
-class Module : public SEModule_base {
+// Starts on a cache line of 64 bytes. What a block reads of a player, the
+// block's module and process function and the three gate pointers, then
+// lies on two lines; an instance the allocator had left at a 16-byte
+// boundary in the middle of a line could spread it over three, and at a
+// thousand players a patch's calls wait for those lines.
+class alignas(64) Module : public SEModule_base {
 public:
     using SEModule_base::SEModule_base;
     // The library holds no stream beyond the call that opened it: the loader
