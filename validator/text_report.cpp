@@ -1,27 +1,25 @@
 #include "text_report.h"
 
+#include <cctype>
+#include <string>
+
 namespace validator {
 namespace {
 
-const char* label(Status status) {
-    switch (status) {
-    case Status::Pass:
-        return "pass ";
-    case Status::Warn:
-        return "warn ";
-    case Status::Fail:
-        return "FAIL ";
-    case Status::Crash:
-        return "CRASH";
-    case Status::Hang:
-        return "HANG ";
-    case Status::Skip:
-        return "skip ";
-    }
-    return "FAIL ";
-}
-
 bool isProblem(Status status) { return status == Status::Fail || status == Status::Crash || status == Status::Hang; }
+
+// The status's name in a column of five, in capitals where something is
+// wrong, so that a failure stands out in a long report.
+std::string label(Status status) {
+    std::string text = statusName(status);
+    if (isProblem(status)) {
+        for (char& letter : text) {
+            letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        }
+    }
+    text.resize(5, ' ');
+    return text;
+}
 
 }  // namespace
 

@@ -56,7 +56,7 @@ void* allocated(HookedCall& call, void* block, size_t size) {
 #define VARGO_HOOK extern "C" __attribute__((visibility("default")))
 
 // A hook that reports the call and passes it on unchanged. `specifier` is
-// the exception specification the C library's declaration carries.
+// the noexcept (or nothing) that the C library's own declaration carries.
 #define VARGO_PASS_ON(effect, result, name, parameters, arguments, specifier) \
     VARGO_HOOK result name parameters specifier {                             \
         HookedCall call(effect, #name);                                       \
