@@ -66,6 +66,11 @@ const PlayCase playCases[] = {
      {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {960, 0x90, 64}, {960, 0x80, 62}, {1440, 0x90, 65},
       {1440, 0x80, 64}, {1920, 0x80, 65}},
      55},
+    {"HeldLastAsThePlayerLeftIt",
+     {"--next-noteoff", "2", "--hold-last"},
+     {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {960, 0x90, 64}, {960, 0x80, 62}, {1440, 0x90, 65},
+      {1440, 0x80, 64}},
+     55},
     {"NoteOffsRightAfterTheirNotes",
      {"--next-noteoff", "1", "--channel", "3", "--velocity", "100", "--kicks", "2"},
      {{0, 0x93, 60}, {0, 0x83, 60}, {480, 0x93, 62}, {480, 0x83, 62}},
@@ -96,7 +101,8 @@ TEST_F(CommandTest, PlayWritesEveryMessageThePlayerSendsAtTheTimeOfItsBlock) {
             EXPECT_EQ(written[i].message.data2, test.velocity) << test.name << " " << i;
         }
         EXPECT_EQ(tool_tests::lineCount(run.out), static_cast<int>(test.messages.size()) + 4 +
-                                                      (run.out.find("vargo ended") != std::string::npos ? 1 : 0))
+                                                      (run.out.find("vargo ended") != std::string::npos ? 1 : 0) +
+                                                      (run.out.find("still sounding at the end") != std::string::npos ? 1 : 0))
             << run.out;
     }
 }
