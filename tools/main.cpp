@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "command_line.h"
 #include "commands.h"
+#include "interrupt_cleanup.h"
 #include "note_names.h"
 #include "program_folder.h"
 #include "tool_error.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
         return validator::runChildProcess(argv[2]);
     }
 #endif
+    removeTemporariesOnInterrupt();
     const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, std::cerr);
     if (!commandLine) {
         return 1;

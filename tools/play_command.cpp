@@ -41,7 +41,9 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
-    // First, as a held file cannot even be read on some systems.
+    // Opening a named pipe would wait for a writer.
+    requireRegularFile(path);
+    // Then the hold, as a held file cannot even be read on some systems.
     const int error = tryHolding(path);
     refuseHeldNoteFile(path, error);
     const size_t notes = readWholeFile(path).size();
