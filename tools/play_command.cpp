@@ -14,6 +14,7 @@
 #include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
+#include "note_file_kind.h"
 #include "note_names.h"
 #include "pin_facts.h"
 #include "piano_roll.h"
@@ -46,7 +47,9 @@ size_t checkNoteFile(const std::string& path) {
     // Then the hold, as a held file cannot even be read on some systems.
     const int error = tryHolding(path);
     refuseHeldNoteFile(path, error);
-    const size_t notes = readWholeFile(path).size();
+    const std::string bytes = readWholeFile(path);
+    refuseMidiFileAsNotes(path, bytes);
+    const size_t notes = bytes.size();
     if (path.size() >= fixedTextSize) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
                                   std::to_string(fixedTextSize - 1) + " bytes");

@@ -8,6 +8,7 @@
 #include "file_bytes.h"
 #include "fixed_text.h"
 #include "loaded_module.h"
+#include "note_file_kind.h"
 #include "recorder_run.h"
 #include "song_file.h"
 #include "standard_midi_file.h"
@@ -72,6 +73,12 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
                                         "file that keeps them");
     }
     const std::string before = pending.targetContent();
+    const std::string kind = midiFileKind(before);
+    if (!kind.empty()) {
+        throw ToolError(options.output, "is " + kind +
+                                            ", not a note file; record appends notes to a note file and leaves this "
+                                            "one as it is: give the take a name of its own, such as take.vargo");
+    }
     pending.write(before);
     if (pending.temporaryPath().size() >= fixedTextSize) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
