@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
-#include "fixed_text.h"
+#include "pin_declaration.h"
 #include "loaded_module.h"
 #include "recorder_run.h"
 #include "song_file.h"
@@ -69,9 +69,9 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     PendingOutput pending(options.output);
     const std::string before = pending.targetContent();
     pending.write(before);
-    if (pending.temporaryPath().size() >= fixedTextSize) {
+    if (pending.temporaryPath().size() >= moduleTextCapacity) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
-                                            std::to_string(fixedTextSize - 1) + " bytes");
+                                            std::to_string(moduleTextCapacity - 1) + " bytes");
     }
     runRecorder(recorder, pending.temporaryPath(), feed.words, recordingBlockLength);
     const std::string after = readWholeFile(pending.temporaryPath());
