@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "command_line.h"
 #include "command_options.h"
+#include "interrupt_cleanup.h"
 #include "tool_error.h"
 
 using namespace vargo;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         return validator::runChildProcess(argv[2]);
     }
 #endif
+    removeTemporariesOnInterrupt();
     const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, std::cerr);
     if (!commandLine) {
         return 1;

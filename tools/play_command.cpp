@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "closing_note_offs.h"
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
@@ -40,7 +41,9 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
-    // First, as a held file cannot even be read on some systems.
+    // Opening a named pipe would wait for a writer.
+    requireRegularFile(path);
+    // Then the hold, as a held file cannot even be read on some systems.
     const int error = tryHolding(path);
     refuseHeldNoteFile(path, error);
     const size_t notes = readWholeFile(path).size();
@@ -180,11 +183,12 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
         picture.emplace(options.picture);
     }
 
-    const PlayerRun run = runPlayer(player, settings);
+    PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
         refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
+    const ClosingNoteOffs closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
@@ -222,6 +226,12 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
         out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
                "file\n";
+    }
+    if (closing.count > 0) {
+        out << "vargo ended " << plural(static_cast<int64_t>(closing.count), " note", " notes")
+            << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
+            << " s, one beat after the last kick that played (--hold-last leaves "
+            << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";
     }
     if (listing.stillSounding > 0) {
         out << listing.stillSounding

@@ -22,6 +22,8 @@ const char* const playFooter =
     "of velocity 0 ends a note and is no kick. The player sees a kick only when KICK was low at the\n"
     "block start before it, so a kick within two blocks of the one before is merged into it. The MIDI\n"
     "file holds the song's own tracks unchanged and one more with what the player sent.\n"
+    "When the kicks stop, the player has not yet sent the note-offs still due: vargo ends those notes\n"
+    "one beat after the last kick that played, so that no note drones on (--hold-last does not).\n"
     "No output is written over an input, nor over a file that another program (a recorder?) holds.";
 
 }  // namespace
@@ -66,6 +68,9 @@ void addPlayCommand(CLI::App& app, int& status) {
                      "The next noteoff pin: each kick also ends the note sent N - 1 kicks earlier; 0 sends "
                      "no note-offs")
         ->type_name("N");
+    play->add_flag("--hold-last", options->holdLast,
+                   "Leave the notes still sounding at the end as the player leaves them, instead of ending them one "
+                   "beat after the last kick");
     play->add_option("--picture", options->picture,
                      "Draw a piano roll of what the player sent into this SVG file, with the kicks and the loop")
         ->type_name("ROLL.svg");

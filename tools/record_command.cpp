@@ -67,6 +67,10 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     // Held from here until the new notes are in place, so that no recorder
     // writes notes into a file that the rename would take away.
     PendingOutput pending(options.output);
+    if (pending.writesThrough()) {
+        throw ToolError(options.output, "is a device or named pipe, not a note file: the recorder appends notes to a "
+                                        "file that keeps them");
+    }
     const std::string before = pending.targetContent();
     pending.write(before);
     if (pending.temporaryPath().size() >= moduleTextCapacity) {
