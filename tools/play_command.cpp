@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
-#include "fixed_text.h"
+#include "pin_declaration.h"
 #include "held_file.h"
 #include "kick_plan.h"
 #include "loaded_module.h"
@@ -50,9 +50,9 @@ size_t checkNoteFile(const std::string& path) {
     const std::string bytes = readWholeFile(path);
     refuseMidiFileAsNotes(path, bytes);
     const size_t notes = bytes.size();
-    if (path.size() >= fixedTextSize) {
+    if (path.size() >= moduleTextCapacity) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
-                                  std::to_string(fixedTextSize - 1) + " bytes");
+                                  std::to_string(moduleTextCapacity - 1) + " bytes");
     }
     if (error != 0) {
         throw ToolError(path, "the player opens note files for reading and writing, and this one cannot be: " +
@@ -75,12 +75,12 @@ struct PinValue {
 std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule& player,
                                                               const PlayOptions& options) {
     const PinValue values[] = {
-        {"--channel", player_pins::channel, options.channel},
-        {"--velocity", player_pins::velocity, options.velocity},
-        {"--step-from", player_pins::stepFrom, options.stepFrom},
-        {"--step-to", player_pins::stepTo, options.stepTo},
-        {"--loop", player_pins::loopIt, options.loop ? 1 : 0},
-        {"--next-noteoff", player_pins::nextNoteOff, options.nextNoteOff},
+        {"--channel", player_pins::name(player_pins::channel), options.channel},
+        {"--velocity", player_pins::name(player_pins::velocity), options.velocity},
+        {"--step-from", player_pins::name(player_pins::stepFrom), options.stepFrom},
+        {"--step-to", player_pins::name(player_pins::stepTo), options.stepTo},
+        {"--loop", player_pins::name(player_pins::loopIt), options.loop ? 1 : 0},
+        {"--next-noteoff", player_pins::name(player_pins::nextNoteOff), options.nextNoteOff},
     };
     std::vector<std::pair<std::string, int16_t>> checked;
     for (const PinValue& value : values) {
@@ -142,13 +142,13 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
                  const LoadedModule& player, const std::string& playerName) {
     PianoRoll roll;
     roll.title = options.noteFile + " played by " + playerName + plan.description;
-    const std::string steps = "step_from " + pinValueUsed(player, player_pins::stepFrom, options.stepFrom) +
-                              ", step_to " + pinValueUsed(player, player_pins::stepTo, options.stepTo);
+    const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
+                              ", step_to " + pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
                                       : "loop off (loopit 0): the sequence plays once; " + steps);
     roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
                          plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
-                         ", next noteoff " + pinValueUsed(player, player_pins::nextNoteOff, options.nextNoteOff));
+                         ", next noteoff " + pinValueUsed(player, player_pins::name(player_pins::nextNoteOff), options.nextNoteOff));
     roll.length = run.endTime / options.sampleRate;
     roll.bars = listing.bars;
     for (int64_t kick = 0; kick < run.kicksSent; ++kick) {

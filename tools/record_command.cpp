@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
-#include "fixed_text.h"
+#include "pin_declaration.h"
 #include "loaded_module.h"
 #include "note_file_kind.h"
 #include "recorder_run.h"
@@ -80,9 +80,9 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
                                             "one as it is: give the take a name of its own, such as take.vargo");
     }
     pending.write(before);
-    if (pending.temporaryPath().size() >= fixedTextSize) {
+    if (pending.temporaryPath().size() >= moduleTextCapacity) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
-                                            std::to_string(fixedTextSize - 1) + " bytes");
+                                            std::to_string(moduleTextCapacity - 1) + " bytes");
     }
     runRecorder(recorder, pending.temporaryPath(), feed.words, recordingBlockLength);
     const std::string after = readWholeFile(pending.temporaryPath());

@@ -3,6 +3,7 @@
 // example files what their makers make.
 #include "command_fixture.h"
 #include "note_names.h"
+#include "required_tools.h"
 
 #include <array>
 #include <cmath>
@@ -19,19 +20,6 @@ const std::string sourceFolder = VARGO_SOURCE_DIR;
 // Debian's python3-mido installs for the system interpreter only.
 const std::string python = "/usr/bin/python3";
 const char* const soundFonts[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
-
-bool inContinuousIntegration() { return std::getenv("CI") != nullptr; }
-
-// Answers a reason when the machine lacks what a test needs; CI must have it.
-#define REQUIRE_OR_SKIP(available, package)                                                           \
-    do {                                                                                              \
-        if (!(available)) {                                                                           \
-            if (inContinuousIntegration()) {                                                          \
-                FAIL() << "CI lacks the Debian package " << (package);                                \
-            }                                                                                         \
-            GTEST_SKIP() << "skipped: the Debian package " << (package) << " is not installed";       \
-        }                                                                                             \
-    } while (false)
 
 bool pythonHasMido() { return runProgram(python, {"-c", "import mido"}).status == 0; }
 
