@@ -21,6 +21,9 @@ struct RecordOptions {
     std::string output;
     std::string recorder;
     bool zeroVelocityAsNoteOff = false;
+    std::optional<int> track;    // only this track, counted from 1
+    std::optional<int> channel;  // only this channel, 1 to 16
+    bool listTracks = false;     // list the song's tracks and record nothing
 };
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err);
 

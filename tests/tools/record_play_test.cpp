@@ -141,6 +141,57 @@ const std::string drumTrack = trackChunk({at(0, 0x99, 36, 100), at(0, 0x99, 42, 
                                           at(1440, 0x99, 36, 100)});
 const std::string bassTrack = trackChunk({at(768, 0x90, 36, 100), at(900, 0x80, 36, 0)});
 
+TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
+    vargo::smf::TrackToWrite bass;
+    bass.name = "Bass";
+    bass.messages = {at(0, 0x91, 40, 100), at(240, 0x81, 40, 0), at(480, 0x91, 41, 100)};
+    bass.endTick = 480;
+    vargo::smf::TrackToWrite drums;
+    drums.name = "Drums";
+    drums.messages = {at(0, 0x99, 36, 100), at(120, 0x91, 50, 90), at(240, 0x99, 38, 100), at(360, 0x99, 38, 0)};
+    drums.endTick = 480;
+    writeFile("song.mid", std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14) +
+                              trackChunk({}, 500000) + vargo::smf::writeSong(bass).substr(14) +
+                              vargo::smf::writeSong(drums).substr(14));
+    const tool_tests::ProgramRun listed = runVargo({"record", "song.mid", "--list-tracks"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "song.mid: 3 tracks; drums are the note-ons on channel 10\n"
+              "  track  name   channels  note-ons  drums\n"
+              "  -----  -----  --------  --------  -----\n"
+              "  1      -      -         0         no\n"
+              "  2      Bass   2         2         no\n"
+              "  3      Drums  2 10      3         some\n");
+    struct Case {
+        std::vector<std::string> part;
+        std::string notes;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{"--track", "2"}, "\x28\x29", "song.mid, track 2 (Bass): 3 channel messages with 2 note-ons fed to"},
+        {{"--channel", "10"}, "\x24\x26\x26", "song.mid, channel 10: 3 channel messages with 3 note-ons"},
+        {{"--track", "3", "--channel", "2"}, "\x32", "song.mid, track 3 (Drums) on channel 2: 1 channel message"},
+    };
+    for (const Case& test : cases) {
+        std::filesystem::remove(folder.file("part.vargo"));
+        std::vector<std::string> arguments = {"record", "song.mid", "-o", "part.vargo", "--recorder", recorderPath()};
+        arguments.insert(arguments.end(), test.part.begin(), test.part.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find(test.summary), 0u) << run.out;
+        EXPECT_EQ(fileBytes("part.vargo"), test.notes) << test.summary;
+    }
+    const tool_tests::ProgramRun none =
+        runVargo({"record", "song.mid", "-o", "part.vargo", "--track", "1", "--recorder", recorderPath()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "vargo: song.mid: has no note-ons to record in track 1 (--list-tracks shows where its notes "
+                        "are)\n");
+    const tool_tests::ProgramRun past =
+        runVargo({"record", "song.mid", "-o", "part.vargo", "--track", "4", "--recorder", recorderPath()});
+    EXPECT_EQ(past.err, "vargo: --track: 4 is outside the range 1 to 3 of the tracks of song.mid (--list-tracks "
+                        "lists them)\n");
+}
+
 TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMap) {
     struct Case {
         const char* name;
