@@ -49,8 +49,10 @@ struct PlayOptions {
     // Leaves the notes sounding at the end as the player left them, instead
     // of ending them one beat after the last kick.
     bool holdLast = false;
+    // The channel pin takes the lowest channel the song leaves free.
+    bool autoChannel = false;
 };
-int runPlay(const PlayOptions& options, std::ostream& out);
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 struct NotesOptions {
     std::string noteFile;

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include "piano_roll.h"
 #include "played_listing.h"
 #include "player_run.h"
+#include "song_channels.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
 #include "tool_error.h"
@@ -159,7 +161,22 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
 
 }  // namespace
 
-int runPlay(const PlayOptions& options, std::ostream& out) {
+namespace {
+
+// The channel --channel auto chooses: the lowest the song leaves free.
+int freeChannel(const KickPlan& plan, const PlayOptions& options) {
+    const std::optional<int> channel = lowestFreeChannel(plan.song ? channelsOf(*plan.song) : std::set<int>{});
+    if (!channel) {
+        throw ToolError("--channel", "auto: " + options.kicksFrom +
+                                         " plays on every channel but 10; choose one with --channel C");
+    }
+    return *channel;
+}
+
+}  // namespace
+
+int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
+    PlayOptions options = given;
     std::vector<NamedFile> inputs = {{"the note file", options.noteFile}, {"the player module", options.player}};
     if (!options.kicksFrom.empty()) {
         inputs.push_back({"the song", options.kicksFrom});
@@ -171,6 +188,9 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     refuseOutputsThatAreInputs(inputs, outputs);
     const size_t noteCount = checkNoteFile(options.noteFile);
     const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
+    if (options.autoChannel) {
+        options.channel = freeChannel(plan, options);
+    }
     const LoadedModule player = loadModule(options.player);
     PlayerSettings settings;
     settings.noteFile = options.noteFile;
@@ -235,6 +255,19 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
             << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
             << " s, one beat after the last kick that played (--hold-last leaves "
             << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";
+    }
+    if (options.autoChannel) {
+        out << "--channel auto: the player plays on channel " << *options.channel + 1 << " (pin value "
+            << *options.channel << ")"
+            << (plan.song ? ", the lowest channel " + options.kicksFrom + " leaves free" : std::string()) << '\n';
+    }
+    if (plan.song) {
+        const std::string collision = channelCollision(
+            *plan.song, options.kicksFrom, std::atoi(pinValueUsed(player, player_pins::name(player_pins::channel), options.channel).c_str()),
+            listing.bars);
+        if (!collision.empty()) {
+            err << "warning: " << collision << '\n';
+        }
     }
     if (listing.stillSounding > 0) {
         out << listing.stillSounding

@@ -24,6 +24,8 @@ const char* const playFooter =
     "file holds the song's own tracks unchanged and one more with what the player sent.\n"
     "When the kicks stop, the player has not yet sent the note-offs still due: vargo ends those notes\n"
     "one beat after the last kick that played, so that no note drones on (--hold-last does not).\n"
+    "The player's notes on a channel the song plays on too sound on the same instrument: vargo warns\n"
+    "of it and names the free channels; --channel auto takes the lowest of them, channel 10 aside.\n"
     "No output is written over an input, nor over a file that another program (a recorder?) holds.";
 
 }  // namespace
@@ -57,7 +59,27 @@ void addPlayCommand(CLI::App& app, int& status) {
     play->add_option("--kicks", options->kicks, "Number of kicks to send")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
-    play->add_option("--channel", options->channel, "The channel pin, 0 to 15 (default 0)")->type_name("C");
+    play->add_option_function<std::string>(
+           "--channel",
+           [options](const std::string& text) {
+               if (text == "auto") {
+                   options->autoChannel = true;
+                   return;
+               }
+               size_t used = 0;
+               int value = 0;
+               try {
+                   value = std::stoi(text, &used);
+               } catch (const std::exception&) {
+                   used = 0;
+               }
+               if (used == 0 || used != text.size()) {
+                   throw CLI::ValidationError("--channel", text + " is neither a channel pin value, 0 to 15, nor auto");
+               }
+               options->channel = value;
+           },
+           "The channel pin, 0 to 15 (default 0), or auto: the lowest channel the --kicks-from song leaves free")
+        ->type_name("C");
     play->add_option("--velocity", options->velocity, "The velocity pin, 0 to 127 (default 55)")->type_name("V");
     play->add_option("--step-from", options->stepFrom, "The step_from pin: where a loop starts again")
         ->type_name("A");
@@ -81,7 +103,7 @@ void addPlayCommand(CLI::App& app, int& status) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     play->footer(playFooter);
-    play->callback([options, &status] { status = runPlay(*options, std::cout); });
+    play->callback([options, &status] { status = runPlay(*options, std::cout, std::cerr); });
 }
 
 }  // namespace vargo

@@ -192,6 +192,47 @@ TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
                         "lists them)\n");
 }
 
+// The song plays on channels 1, 2 and 10; its note on channel 1 sounds from
+// tick 0 to 960, over the player's first two notes.
+TEST_F(CommandTest, PlayWarnsOfAChannelTheSongUsesAndAutoTakesAFreeOne) {
+    writeSong("song.mid", {at(0, 0x99, 36, 100), at(0, 0x90, 72, 90), at(0, 0xC1, 5), at(480, 0x99, 36, 100),
+                           at(960, 0x80, 72, 0), at(960, 0x99, 36, 100)});
+    writeFile("notes.vargo", "\x3C\x3E\x40");
+    struct Case {
+        std::vector<std::string> channel;
+        uint8_t status;  // of the player's note-ons
+        std::string out;
+        std::string err;
+    };
+    const std::string free = "free channels: 3 to 9 and 11 to 16 (--channel auto takes the lowest but 10)\n";
+    const Case cases[] = {
+        {{}, 0x90, "",
+         "warning: song.mid plays on channel 1 too, the player's: the two parts sound on one instrument, and 2 of "
+         "the player's 3 notes overlap notes of the song there, whose note-offs can cut them short; " + free},
+        {{"--channel", "1"}, 0x91, "",
+         "warning: song.mid plays on channel 2 too, the player's: the two parts sound on one instrument; " + free},
+        {{"--channel", "auto"}, 0x92,
+         "--channel auto: the player plays on channel 3 (pin value 2), the lowest channel song.mid leaves free\n", ""},
+        {{"--channel", "4"}, 0x94, "", ""},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments = {"play", "notes.vargo", "--kicks-from", "song.mid", "-o", "out.mid",
+                                              "--player", playerPath(), "--next-noteoff", "2"};
+        arguments.insert(arguments.end(), test.channel.begin(), test.channel.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, test.err);
+        EXPECT_NE(run.out.find(test.out), std::string::npos) << run.out;
+        const std::vector<TimedMessage> written = readSong("out.mid");
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back().message.status & 0x0F, test.status & 0x0F) << "the player's track comes last";
+    }
+    const tool_tests::ProgramRun wrong = runVargo({"play", "notes.vargo", "-o", "out.mid", "--channel", "two"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--channel: two is neither a channel pin value, 0 to 15, nor auto"), std::string::npos)
+        << wrong.err;
+}
+
 TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMap) {
     struct Case {
         const char* name;
