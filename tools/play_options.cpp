@@ -1,8 +1,11 @@
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "command_options.h"
 #include "commands.h"
+#include "number_ranges.h"
 #include "program_folder.h"
 
 namespace vargo {
@@ -41,7 +44,7 @@ void addPlayCommand(CLI::App& app, int& status) {
     options->player = host::moduleFileBesideProgram("VARGO_PLAY_KICK_ab");
     play->add_option("--player", options->player, "Player module file")->type_name("PATH")->capture_default_str();
     CLI::Option* bpm = play->add_option("--bpm", options->beatsPerMinute, "Kicks per minute")
-                           ->check(CLI::PositiveNumber)
+                           ->check(numberAbove(0, 100000))
                            ->capture_default_str();
     CLI::Option* kicksFrom =
         play->add_option("--kicks-from", options->kicksFrom, "Kick at the drum note-ons of this MIDI file")
@@ -50,15 +53,15 @@ void addPlayCommand(CLI::App& app, int& status) {
     play->add_option("--kick-note", options->kickNotes,
                      "A drum note that kicks, 0 to 127; repeat for more (default 35 and 36)")
         ->type_name("N")
-        ->check(CLI::Range(0, 127))
+        ->check(wholeNumberIn(0, 127))
         ->needs(kicksFrom);
     play->add_option("--kick-channel", options->kickChannel, "The channel of the drum notes, 1 to 16 (default 10)")
         ->type_name("C")
-        ->check(CLI::Range(1, 16))
+        ->check(wholeNumberIn(1, 16))
         ->needs(kicksFrom);
     play->add_option("--kicks", options->kicks, "Number of kicks to send")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(wholeNumberIn(1, std::numeric_limits<int32_t>::max()));
     play->add_option_function<std::string>(
            "--channel",
            [options](const std::string& text) {
@@ -97,10 +100,10 @@ void addPlayCommand(CLI::App& app, int& status) {
                      "Draw a piano roll of what the player sent into this SVG file, with the kicks and the loop")
         ->type_name("ROLL.svg");
     play->add_option("--sample-rate", options->sampleRate, "Samples per second")
-        ->check(CLI::PositiveNumber)
+        ->check(numberAbove(0, 1000000))
         ->capture_default_str();
     play->add_option("--block", options->blockLength, "Samples per block")
-        ->check(CLI::PositiveNumber)
+        ->check(wholeNumberIn(1, 65536))
         ->capture_default_str();
     play->footer(playFooter);
     play->callback([options, &status] { status = runPlay(*options, std::cout, std::cerr); });

@@ -3,6 +3,7 @@
 
 #include "command_options.h"
 #include "commands.h"
+#include "number_ranges.h"
 #include "program_folder.h"
 
 namespace vargo {
@@ -27,10 +28,10 @@ void addRecordCommand(CLI::App& app, int& status) {
     record->add_option("-o,--output", options->output, "Note file to record into")->type_name("NOTES.vargo");
     record->add_option("--track", options->track, "Record only this track, counted from 1 as --list-tracks lists")
         ->type_name("N")
-        ->check(CLI::Range(1, 65535));
+        ->check(wholeNumberIn(1, 65535));
     record->add_option("--channel", options->channel, "Record only this channel, 1 to 16")
         ->type_name("C")
-        ->check(CLI::Range(1, 16));
+        ->check(wholeNumberIn(1, 16));
     record->add_flag("--list-tracks", options->listTracks,
                      "List the song's tracks with their names, channels, note-ons and drums, and record nothing");
     options->recorder = host::moduleFileBesideProgram("VARGO_REC_1");
