@@ -183,6 +183,9 @@ void addCheck(CLI::App& app, CheckOptions& options, uint32_t& seed, double& time
         ->type_name("NAME")
         ->check(knownCheck);
     check->add_option("--json", options.json, "Also write the report as JSON into this file")->type_name("FILE");
+    check->add_flag("--reproduce", options.reproduce,
+                    "Run only the checks --only names, in this process and unwatched, to step into a failure with a "
+                    "debugger");
     check->add_flag("--list", list, "List the checks, one line each, and run none");
     check->footer(
         "Each check runs in a process of its own: a module that crashes or hangs there is reported with\n"
