@@ -43,6 +43,9 @@ struct PlayOptions {
     std::vector<int> kickNotes;       // empty for General MIDI's bass drums
     std::optional<int> kickChannel;  // 1 to 16
     std::string picture;             // a piano roll to draw, when given
+    // Leaves the notes sounding at the end as the player left them, instead
+    // of ending them one beat after the last kick.
+    bool holdLast = false;
 };
 int runPlay(const PlayOptions& options, std::ostream& out);
 

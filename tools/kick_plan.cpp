@@ -60,6 +60,10 @@ KickPlan evenBeatPlan(const PlayOptions& options, size_t noteCount) {
     plan.tickAt = [ticksPerSample](int64_t sample) {
         return static_cast<uint64_t>(std::llround(static_cast<double>(sample) * ticksPerSample));
     };
+    const double samplesPerBeat = plan.schedule.samplesPerBeat();
+    plan.beatAfter = [samplesPerBeat](int64_t sample) -> int64_t {
+        return sample + static_cast<int64_t>(std::llround(samplesPerBeat));
+    };
     plan.ticksPerQuarter = evenBeatTicksPerQuarter;
     plan.description = " at " + fixedPoint(options.beatsPerMinute, 1) + " bpm";
     return plan;
@@ -102,7 +106,18 @@ KickPlan songPlan(const PlayOptions& options) {
     plan.tickAt = [tempoMap, sampleRate](int64_t sample) {
         return tempoMap.tickAt(static_cast<double>(sample) / sampleRate);
     };
-    plan.ticksPerQuarter = song.division.ticksPerQuarter;
+    const uint16_t ticksPerQuarter = song.division.ticksPerQuarter;
+    plan.beatAfter = [tempoMap, sampleRate, ticksPerQuarter](int64_t sample) -> int64_t {
+        // A song timed in timecode frames has no beat: half a second, the
+        // beat of MIDI's default tempo.
+        if (ticksPerQuarter == 0) {
+            return sample + static_cast<int64_t>(std::llround(sampleRate / 2.0));
+        }
+        const uint64_t tick = tempoMap.tickAt(static_cast<double>(sample) / sampleRate);
+        const double next = std::round(tempoMap.secondsAt(tick + ticksPerQuarter) * sampleRate);
+        return std::max(sample, static_cast<int64_t>(next));
+    };
+    plan.ticksPerQuarter = ticksPerQuarter;
     plan.description = ", stepped by " + describeKickNotes(kickNotes) + " in " + options.kicksFrom;
     return plan;
 }

@@ -5,14 +5,16 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "closing_note_offs.h"
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
-#include "fixed_text.h"
+#include "pin_declaration.h"
 #include "held_file.h"
 #include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
+#include "note_file_kind.h"
 #include "note_names.h"
 #include "pin_facts.h"
 #include "piano_roll.h"
@@ -40,13 +42,17 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
-    // First, as a held file cannot even be read on some systems.
+    // Opening a named pipe would wait for a writer.
+    requireRegularFile(path);
+    // Then the hold, as a held file cannot even be read on some systems.
     const int error = tryHolding(path);
     refuseHeldNoteFile(path, error);
-    const size_t notes = readWholeFile(path).size();
-    if (path.size() >= fixedTextSize) {
+    const std::string bytes = readWholeFile(path);
+    refuseMidiFileAsNotes(path, bytes);
+    const size_t notes = bytes.size();
+    if (path.size() >= moduleTextCapacity) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
-                                  std::to_string(fixedTextSize - 1) + " bytes");
+                                  std::to_string(moduleTextCapacity - 1) + " bytes");
     }
     if (error != 0) {
         throw ToolError(path, "the player opens note files for reading and writing, and this one cannot be: " +
@@ -69,12 +75,12 @@ struct PinValue {
 std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule& player,
                                                               const PlayOptions& options) {
     const PinValue values[] = {
-        {"--channel", player_pins::channel, options.channel},
-        {"--velocity", player_pins::velocity, options.velocity},
-        {"--step-from", player_pins::stepFrom, options.stepFrom},
-        {"--step-to", player_pins::stepTo, options.stepTo},
-        {"--loop", player_pins::loopIt, options.loop ? 1 : 0},
-        {"--next-noteoff", player_pins::nextNoteOff, options.nextNoteOff},
+        {"--channel", player_pins::name(player_pins::channel), options.channel},
+        {"--velocity", player_pins::name(player_pins::velocity), options.velocity},
+        {"--step-from", player_pins::name(player_pins::stepFrom), options.stepFrom},
+        {"--step-to", player_pins::name(player_pins::stepTo), options.stepTo},
+        {"--loop", player_pins::name(player_pins::loopIt), options.loop ? 1 : 0},
+        {"--next-noteoff", player_pins::name(player_pins::nextNoteOff), options.nextNoteOff},
     };
     std::vector<std::pair<std::string, int16_t>> checked;
     for (const PinValue& value : values) {
@@ -136,13 +142,13 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
                  const LoadedModule& player, const std::string& playerName) {
     PianoRoll roll;
     roll.title = options.noteFile + " played by " + playerName + plan.description;
-    const std::string steps = "step_from " + pinValueUsed(player, player_pins::stepFrom, options.stepFrom) +
-                              ", step_to " + pinValueUsed(player, player_pins::stepTo, options.stepTo);
+    const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
+                              ", step_to " + pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
                                       : "loop off (loopit 0): the sequence plays once; " + steps);
     roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
                          plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
-                         ", next noteoff " + pinValueUsed(player, player_pins::nextNoteOff, options.nextNoteOff));
+                         ", next noteoff " + pinValueUsed(player, player_pins::name(player_pins::nextNoteOff), options.nextNoteOff));
     roll.length = run.endTime / options.sampleRate;
     roll.bars = listing.bars;
     for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
@@ -180,11 +186,12 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
         picture.emplace(options.picture);
     }
 
-    const PlayerRun run = runPlayer(player, settings);
+    PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
         refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
+    const ClosingNoteOffs closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
@@ -222,6 +229,12 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
         out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
                "file\n";
+    }
+    if (closing.count > 0) {
+        out << "vargo ended " << plural(static_cast<int64_t>(closing.count), " note", " notes")
+            << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
+            << " s, one beat after the last kick that played (--hold-last leaves "
+            << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";
     }
     if (listing.stillSounding > 0) {
         out << listing.stillSounding

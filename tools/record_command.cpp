@@ -6,8 +6,9 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
-#include "fixed_text.h"
+#include "pin_declaration.h"
 #include "loaded_module.h"
+#include "note_file_kind.h"
 #include "recorder_run.h"
 #include "song_file.h"
 #include "standard_midi_file.h"
@@ -67,11 +68,21 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     // Held from here until the new notes are in place, so that no recorder
     // writes notes into a file that the rename would take away.
     PendingOutput pending(options.output);
+    if (pending.writesThrough()) {
+        throw ToolError(options.output, "is a device or named pipe, not a note file: the recorder appends notes to a "
+                                        "file that keeps them");
+    }
     const std::string before = pending.targetContent();
+    const std::string kind = midiFileKind(before);
+    if (!kind.empty()) {
+        throw ToolError(options.output, "is " + kind +
+                                            ", not a note file; record appends notes to a note file and leaves this "
+                                            "one as it is: give the take a name of its own, such as take.vargo");
+    }
     pending.write(before);
-    if (pending.temporaryPath().size() >= fixedTextSize) {
+    if (pending.temporaryPath().size() >= moduleTextCapacity) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
-                                            std::to_string(fixedTextSize - 1) + " bytes");
+                                            std::to_string(moduleTextCapacity - 1) + " bytes");
     }
     runRecorder(recorder, pending.temporaryPath(), feed.words, recordingBlockLength);
     const std::string after = readWholeFile(pending.temporaryPath());

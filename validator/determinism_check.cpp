@@ -85,9 +85,10 @@ CheckOutcome checkDeterminism(CheckContext& context) {
     for (const std::string& line : first) {
         midi += line.rfind("round ", 0) == 0 ? 1 : 0;
     }
+    const size_t files = first.size() - midi;
     return pass("two runs of " + std::to_string(rounds) + " rounds in fresh processes sent the same " +
-                std::to_string(midi) + " MIDI messages and wrote the same " + std::to_string(first.size() - midi) +
-                " files");
+                std::to_string(midi) + (midi == 1 ? " MIDI message" : " MIDI messages") + " and wrote the same " +
+                std::to_string(files) + (files == 1 ? " file" : " files"));
 }
 
 }  // namespace validator

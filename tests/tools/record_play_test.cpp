@@ -64,6 +64,11 @@ const PlayCase playCases[] = {
     {"NoteOffsOneKickLater",
      {"--next-noteoff", "2"},
      {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {960, 0x90, 64}, {960, 0x80, 62}, {1440, 0x90, 65},
+      {1440, 0x80, 64}, {1920, 0x80, 65}},
+     55},
+    {"HeldLastAsThePlayerLeftIt",
+     {"--next-noteoff", "2", "--hold-last"},
+     {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {960, 0x90, 64}, {960, 0x80, 62}, {1440, 0x90, 65},
       {1440, 0x80, 64}},
      55},
     {"NoteOffsRightAfterTheirNotes",
@@ -72,7 +77,9 @@ const PlayCase playCases[] = {
      100},
     {"LoopWithinTheStepRange",
      {"--loop", "--step-from", "1", "--step-to", "2", "--kicks", "6"},
-     {{0, 0x90, 60}, {480, 0x90, 62}, {960, 0x90, 64}, {1440, 0x90, 62}, {1920, 0x90, 64}, {2400, 0x90, 62}},
+     {{0, 0x90, 60}, {480, 0x90, 62}, {960, 0x90, 64}, {1440, 0x90, 62}, {1920, 0x90, 64}, {2400, 0x90, 62},
+      {2880, 0x80, 60}, {2880, 0x80, 62}, {2880, 0x80, 62}, {2880, 0x80, 62}, {2880, 0x80, 64},
+      {2880, 0x80, 64}},
      55},
 };
 
@@ -94,7 +101,8 @@ TEST_F(CommandTest, PlayWritesEveryMessageThePlayerSendsAtTheTimeOfItsBlock) {
             EXPECT_EQ(written[i].message.data2, test.velocity) << test.name << " " << i;
         }
         EXPECT_EQ(tool_tests::lineCount(run.out), static_cast<int>(test.messages.size()) + 4 +
-                                                      (run.out.find("still sounding") != std::string::npos ? 1 : 0))
+                                                      (run.out.find("vargo ended") != std::string::npos ? 1 : 0) +
+                                                      (run.out.find("still sounding at the end") != std::string::npos ? 1 : 0))
             << run.out;
     }
 }
@@ -104,11 +112,11 @@ TEST_F(CommandTest, PlayListsTimeKindChannelNoteAndVelocity) {
     const tool_tests::ProgramRun run =
         runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--channel", "9"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("time (s)  tick  kind     channel  name  note  velocity"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("0.000     0     note-on  10       C4    60    55"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("note-on  10       A4    69    55"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("time (s)  tick  kind      channel  name  note  velocity"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0.000     0     note-on   10       C4    60    55"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("note-on   10       A4    69    55"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the sequence played out"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("2 notes are still sounding"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("vargo ended 2 notes still sounding at 1.001 s, one beat after the last kick that played"), std::string::npos) << run.out;
 }
 
 // A track chunk as a format 0 file holds it; without a tempo unless given.
@@ -143,14 +151,17 @@ TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMa
     const Case cases[] = {
         {"BassDrums",
          {"--next-noteoff", "2"},
-         {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {1440, 0x90, 64}, {1440, 0x80, 62}},
+         {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {1440, 0x90, 64}, {1440, 0x80, 62}, {1920, 0x80, 64}},
          "1 kick merged into the kick before"},
-        {"CountedKicks", {"--kicks", "2"}, {{0, 0x90, 60}, {480, 0x90, 62}}, "from 2 kicks"},
-        {"OtherNote", {"--kick-note", "42"}, {{0, 0x90, 60}}, "from 1 kick,"},
-        {"OtherChannel", {"--kick-note", "36", "--kick-channel", "1"}, {{768, 0x90, 60}}, "from 1 kick,"},
+        {"CountedKicks", {"--kicks", "2"}, {{0, 0x90, 60}, {480, 0x90, 62}, {960, 0x80, 60}, {960, 0x80, 62}},
+         "from 2 kicks"},
+        {"OtherNote", {"--kick-note", "42"}, {{0, 0x90, 60}, {480, 0x80, 60}}, "from 1 kick,"},
+        // A beat after tick 768 lies after the tempo change, at 1248.
+        {"OtherChannel", {"--kick-note", "36", "--kick-channel", "1"}, {{768, 0x90, 60}, {1248, 0x80, 60}},
+         "from 1 kick,"},
         {"Looped",
          {"--loop", "--step-to", "1", "--channel", "4"},
-         {{0, 0x94, 60}, {480, 0x94, 62}, {1440, 0x94, 60}},
+         {{0, 0x94, 60}, {480, 0x94, 62}, {1440, 0x94, 60}, {1920, 0x84, 60}, {1920, 0x84, 60}, {1920, 0x84, 62}},
          "from 3 kicks"},
     };
     writeFile("drums.mid", drumSongHeader + tempoTrack + drumTrack + bassTrack);
