@@ -54,6 +54,9 @@ void addCheckCommand(CLI::App& app, int& status) {
         ->type_name("NAME")
         ->check(knownCheck);
     check->add_option("--json", options.json, "Also write the report as JSON into this file")->type_name("FILE");
+    check->add_flag("--reproduce", options.reproduce,
+                    "Run only the checks --only names, in this process and unwatched, to step into a failure with a "
+                    "debugger");
     check->add_flag("--list", line->list, "List the checks, one line each, and run none");
     check->footer(checkFooter);
     check->callback([line, &status] {

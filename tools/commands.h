@@ -67,6 +67,7 @@ struct CheckOptions {
     std::optional<double> timeout;  // seconds each check may run; 10 plus --seconds when not given
     std::vector<std::string> only;  // checks to run, with what they need; all when empty
     std::string json;               // file for the machine-readable report, or empty
+    bool reproduce = false;         // the checks in vargo's own process, for a debugger
 };
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 // The checks of `vargo check --list`, one line each.
