@@ -19,6 +19,7 @@
 #include "note_names.h"
 #include "pin_facts.h"
 #include "piano_roll.h"
+#include "picture_format.h"
 #include "played_listing.h"
 #include "player_run.h"
 #include "song_channels.h"
@@ -140,8 +141,24 @@ std::string pinValueUsed(const LoadedModule& player, const char* pin, const std:
     return given ? std::to_string(*given) : player.pinNamed(pin).defaultValue;
 }
 
+// The kicks at which a loop goes back, by the loop rule the player follows
+// (the guide's loop table, which its tests play, shows it): once it has
+// played the loop's last note, step_to or the file's last, the next kick
+// plays step_from when that lies inside the loop, the first note otherwise.
+// Answers the first such kick and the kicks between two of them; nothing
+// without a loop.
+std::optional<std::pair<int64_t, int64_t>> loopJumpKicks(size_t noteCount, int stepFrom, int stepTo, bool loop) {
+    if (!loop || noteCount < 2) {
+        return std::nullopt;
+    }
+    const int lastNote = static_cast<int>(noteCount) - 1;
+    const int loopEnd = stepTo == 0 || stepTo > lastNote ? lastNote : stepTo;
+    const int back = stepFrom > 0 && stepFrom < loopEnd ? stepFrom : 0;
+    return std::make_pair(int64_t{loopEnd} + 1, int64_t{loopEnd} - back + 1);
+}
+
 PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& plan, const PlayOptions& options,
-                 const LoadedModule& player, const std::string& playerName) {
+                 const LoadedModule& player, const std::string& playerName, size_t noteCount) {
     PianoRoll roll;
     roll.title = options.noteFile + " played by " + playerName + plan.description;
     const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
@@ -155,6 +172,16 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
     roll.bars = listing.bars;
     for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
         roll.kicks.push_back(static_cast<double>(plan.schedule.pulseBlockStart(kick)) / options.sampleRate);
+    }
+    const int stepFrom = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom).c_str());
+    const int stepTo = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo).c_str());
+    const auto jumps = loopJumpKicks(noteCount, stepFrom, stepTo, options.loop);
+    if (jumps) {
+        for (int64_t kick = jumps->first; kick < run.kicksSent; kick += jumps->second) {
+            roll.loopJumps.push_back(roll.kicks[static_cast<size_t>(kick)]);
+        }
+        const int64_t back = jumps->first - jumps->second;
+        roll.loopJumpLabel = back > 0 ? "step_from " + std::to_string(back) : "the first note";
     }
     return roll;
 }
@@ -203,6 +230,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     PendingOutput midiFile(options.output);
     std::optional<PendingOutput> picture;
     if (!options.picture.empty()) {
+        checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
 
@@ -216,7 +244,9 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
     if (picture) {
-        picture->write(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName)));
+        picture->write(
+            pictureBytes(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName, noteCount)),
+                         options.picture));
         picture->commit();
     }
     midiFile.commit();

@@ -97,7 +97,8 @@ void addPlayCommand(CLI::App& app, int& status) {
                    "Leave the notes still sounding at the end as the player leaves them, instead of ending them one "
                    "beat after the last kick");
     play->add_option("--picture", options->picture,
-                     "Draw a piano roll of what the player sent into this SVG file, with the kicks and the loop")
+                     "Draw a piano roll of what the player sent, with the kicks and the loop, into this SVG file, or "
+                     "PNG file for a name ending in .png")
         ->type_name("ROLL.svg");
     play->add_option("--sample-rate", options->sampleRate, "Samples per second")
         ->check(numberAbove(0, 1000000))
