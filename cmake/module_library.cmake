@@ -1,10 +1,11 @@
 # vargo_module_library(<name> SOURCES ...): a module file the host loads,
-# built from the shared frame and the module's own sources. The file is named
+# built from the shared frame, the frame's direct file work and the module's
+# own sources. The file is named
 # <name>.sem on Windows and <name>.so elsewhere, with no "lib" prefix, and
 # exports only getModuleProperties and makeModule.
 function(vargo_module_library name)
     cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "" "SOURCES")
-    add_library(${name} MODULE ${MODULE_SOURCES} $<TARGET_OBJECTS:vargo_frame>)
+    add_library(${name} MODULE ${MODULE_SOURCES} $<TARGET_OBJECTS:vargo_frame> $<TARGET_OBJECTS:vargo_frame_direct>)
     target_link_libraries(${name} PRIVATE vargo_frame_headers)
     vargo_settings(${name})
     set_target_properties(${name} PROPERTIES PREFIX "")
