@@ -266,6 +266,10 @@ void PluginInstance::prepareInput(Port& p, uint32_t frames) {
     }
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(p.atomBuffer.data());
     if (!p.isInput) {
+        // Bytes past the capacity hold a pattern that a plug-in writing
+        // past it would change.
+        auto* bytes = reinterpret_cast<uint8_t*>(p.atomBuffer.data());
+        std::memset(bytes + options_.outputCapacity, outputGuard, p.atomBuffer.size() * 8 - options_.outputCapacity);
         sequence->atom.type = 0;
         sequence->atom.size = options_.outputCapacity - static_cast<uint32_t>(sizeof(LV2_Atom));
         return;
@@ -286,6 +290,17 @@ void PluginInstance::prepareInput(Port& p, uint32_t frames) {
 
 void PluginInstance::collectOutput(Port& p) {
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(p.atomBuffer.data());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(p.atomBuffer.data());
+    for (size_t i = options_.outputCapacity; i < p.atomBuffer.size() * 8; ++i) {
+        if (bytes[i] != outputGuard) {
+            writtenPastCapacity_ = true;
+        }
+    }
+    if (sequence->atom.type != host_.map(LV2_ATOM__Sequence) ||
+        sizeof(LV2_Atom) + sequence->atom.size > options_.outputCapacity) {
+        writtenPastCapacity_ = true;
+        return;
+    }
     std::vector<OutputEvent>& events = outputs_[p.symbol];
     const LV2_URID patchSet = host_.map(LV2_PATCH__Set);
     const LV2_URID patchValue = host_.map(LV2_PATCH__value);

@@ -103,6 +103,9 @@ public:
     std::function<void()> afterAudioCall;
 
     int64_t framesRun() const { return framesRun_; }
+    // Whether a run left an atom output that is no sequence within the
+    // capacity, or wrote past the capacity.
+    bool writtenPastCapacity() const { return writtenPastCapacity_; }
     LilvInstance* instance() const { return instance_; }
 
 private:
@@ -135,6 +138,8 @@ private:
     int32_t maxBlock_ = 8192;
     std::vector<LV2_Options_Option> optionList_;
     int64_t framesRun_ = 0;
+    bool writtenPastCapacity_ = false;
+    static constexpr uint8_t outputGuard = 0xAB;
 };
 
 class Lv2Host {

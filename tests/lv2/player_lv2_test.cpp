@@ -1,5 +1,6 @@
 // The player as an LV2 plug-in against the player module file driven by
 // the module host in blocks of 64, and against vargo play.
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "lv2_fixture.h"
 #include "module_pins.h"
 #include "module_under_test.h"
+#include "program_folder.h"
 
 namespace lv2_test {
 namespace {
@@ -150,6 +152,212 @@ TEST_F(Lv2Player, RunsOfChangingLengthPlayTheSameNotes) {
         instance->run(static_cast<uint32_t>(std::min<int64_t>(lengths[i % 9], left)));
     }
     EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+// vargo play's listing of what the player sent: tick, kind, channel (1 to
+// 16), note and velocity on each row.
+std::vector<TimedMidi> vargoPlayListing(const std::string& output, int64_t samplesPerTick, int64_t firstFrame) {
+    std::vector<TimedMidi> notes;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        std::string time, kind, name;
+        int64_t tick = 0;
+        int channel = 0, note = 0, velocity = 0;
+        if (!(row >> time >> tick >> kind >> channel >> name >> note >> velocity)) {
+            continue;
+        }
+        if (kind != "note-on" && kind != "note-off") {
+            continue;
+        }
+        const uint8_t status = static_cast<uint8_t>((kind == "note-on" ? 0x90 : 0x80) + channel - 1);
+        notes.push_back(TimedMidi{firstFrame + tick * samplesPerTick,
+                                  {status, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity)}});
+    }
+    return notes;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    pclose(pipe);
+    return output;
+}
+
+TEST_F(Lv2Player, PlaysWhatVargoPlayPlays) {
+    // At 48000 Hz and 120 bpm a beat is 24000 samples, a whole number of
+    // blocks, and a tick of 480 per quarter note is 50 samples. vargo runs
+    // a lead-in block before its time 0: the plug-in's frame 64.
+    const std::string melody = VARGO_SOURCE_FOLDER "/examples/melody.vargo";
+    const std::string listing = commandOutput(host::programFolder() + "/vargo play " + melody + " -o " +
+                                              file("played.mid") + " --kicks 8 --next-noteoff 2 --sample-rate 48000");
+    const std::vector<TimedMidi> expected = vargoPlayListing(listing, 50, 64);
+    ASSERT_EQ(expected.size(), 15u) << listing;
+
+    auto instance = host.instantiate(playerUri);
+    instance->setControl("next_noteoff", 2);
+    instance->activate();
+    instance->queue("control", instance->patchSetPath(playerNoteFileUri, melody));
+    instance->run(0);
+    const int64_t length = 64 + 24000 * 8;
+    std::vector<float> kick(static_cast<size_t>(length), 0.0f);
+    for (int64_t beat = 0; beat < 8; ++beat) {
+        kick[static_cast<size_t>(64 + 24000 * beat)] = 1.0f;
+    }
+    instance->setSignal("play", std::vector<float>(static_cast<size_t>(length), 1.0f));
+    instance->setSignal("kick", kick);
+    instance->runFor(length, 256);
+    EXPECT_EQ(midiEvents(instance->output("midi_out")), expected);
+}
+
+TEST_F(Lv2Player, NothingPlaysBeforeANoteFileIsSet) {
+    auto instance = host.instantiate(playerUri);
+    instance->activate();
+    const Gates gates = randomGates(signalLength, 3);
+    instance->setSignal("play", gates.play);
+    instance->setSignal("kick", gates.kick);
+    instance->runFor(signalLength, 128);
+    EXPECT_TRUE(instance->output("midi_out").empty());
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+}
+
+TEST_F(Lv2Player, PatchGetIsAnsweredWithTheNoteFileAsAPath) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(3));
+    auto instance = player(notes);
+    instance->queue("control", instance->patchGet());
+    instance->run(64);
+    instance->queue("control", instance->patchGet(playerNoteFileUri));
+    instance->run(64);
+    int paths = 0;
+    for (const OutputEvent& event : instance->output("midi_out")) {
+        if (!event.patchValueType.empty()) {
+            EXPECT_EQ(event.patchValueType, "http://lv2plug.in/ns/ext/atom#Path");
+            EXPECT_EQ(event.patchValue, notes);
+            ++paths;
+        }
+    }
+    // One after the load, one for each patch:Get.
+    EXPECT_EQ(paths, 3);
+}
+
+enum class BadInput { MissingFile, Folder, Fifo, Device, HeldByARecorder, NotAPath, UnknownProperty, PathTooLong };
+
+struct BadInputCase {
+    const char* name;
+    BadInput input;
+    const char* logged;
+};
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedInput : public Lv2Player, public ::testing::WithParamInterface<BadInputCase> {
+protected:
+    void TearDown() override {
+        if (held != nullptr) {
+            std::fclose(held);
+        }
+    }
+    std::FILE* held = nullptr;
+};
+
+TEST_P(RefusedInput, IsLoggedAndTheSequenceInForcePlaysOn) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    const Gates gates = randomGates(signalLength, 11);
+    auto instance = player(notes);
+    instance->setSignal("play", gates.play);
+    instance->setSignal("stop", gates.stop);
+    instance->setSignal("kick", gates.kick);
+    instance->runFor(signalLength / 2, 256);
+
+    switch (GetParam().input) {
+    case BadInput::MissingFile:
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, file("missing.vargo")));
+        break;
+    case BadInput::Folder:
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, folder.path().string()));
+        break;
+    case BadInput::Fifo:
+        ASSERT_EQ(mkfifo(file("fifo.vargo").c_str(), 0600), 0);
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, file("fifo.vargo")));
+        break;
+    case BadInput::Device:
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, "/dev/zero"));
+        break;
+    case BadInput::HeldByARecorder:
+        writeNotes("held.vargo", countingNotes(3));
+        held = std::fopen(file("held.vargo").c_str(), "a+b");
+        ASSERT_EQ(flock(fileno(held), LOCK_EX | LOCK_NB), 0);
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, file("held.vargo")));
+        break;
+    case BadInput::NotAPath:
+        instance->queue("control", instance->patchSetString(playerNoteFileUri, file("notes.vargo")));
+        break;
+    case BadInput::UnknownProperty:
+        instance->queue("control", instance->patchSetPath("urn:vargo:lv2:player#tempo", notes));
+        break;
+    case BadInput::PathTooLong:
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, "/" + std::string(500, 'n')));
+        break;
+    }
+    instance->runFor(signalLength - signalLength / 2, 256);
+    EXPECT_TRUE(logHas(host, GetParam().logged)) << (host.log.empty() ? "nothing logged" : host.log.back());
+    EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedInput,
+    ::testing::Values(BadInputCase{"MissingFile", BadInput::MissingFile, "No such file or directory"},
+                      BadInputCase{"Folder", BadInput::Folder, "Is a directory"},
+                      BadInputCase{"Fifo", BadInput::Fifo, "no regular file"},
+                      BadInputCase{"Device", BadInput::Device, "no regular file"},
+                      BadInputCase{"HeldByARecorder", BadInput::HeldByARecorder, "Resource temporarily unavailable"},
+                      BadInputCase{"NotAPath", BadInput::NotAPath, "must carry an atom:Path, not http://lv2plug.in/ns/ext/atom#String"},
+                      BadInputCase{"UnknownProperty", BadInput::UnknownProperty, "no property urn:vargo:lv2:player#tempo"},
+                      BadInputCase{"PathTooLong", BadInput::PathTooLong, "longer than the 399"}),
+    [](const ::testing::TestParamInfo<BadInputCase>& param) { return std::string(param.param.name); });
+
+TEST_F(Lv2Player, IsRefusedWithoutTheFeaturesItNeeds) {
+    HostOptions withoutWorker;
+    withoutWorker.withWorker = false;
+    EXPECT_FALSE(host.instantiate(playerUri, withoutWorker)->created());
+    EXPECT_TRUE(logHas(host, "worker#schedule"));
+    HostOptions withoutMap;
+    withoutMap.withMap = false;
+    EXPECT_FALSE(host.instantiate(playerUri, withoutMap)->created());
+    EXPECT_TRUE(logHas(host, "urid#map"));
+}
+
+TEST_F(Lv2Player, AFullOutputDropsAndCountsWhatDoesNotFit) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    HostOptions small;
+    // The host says 56 bytes: read with the header counted in, as the atom
+    // forge reads it, room for one MIDI event a run.
+    small.outputCapacity = 64;
+    auto instance = player(notes, small);
+    std::vector<float> kick(static_cast<size_t>(signalLength), 0.0f);
+    for (size_t i = 0; i < kick.size(); i += 128) {
+        kick[i] = 1.0f;
+    }
+    instance->setSignal("play", std::vector<float>(kick.size(), 1.0f));
+    instance->setSignal("kick", kick);
+    instance->runFor(signalLength, 4096);
+    EXPECT_FALSE(instance->writtenPastCapacity());
+    EXPECT_EQ(midiEvents(instance->output("midi_out")).size(), static_cast<size_t>(signalLength / 4096 + 1));
+    EXPECT_TRUE(logHas(host, "output events dropped so far"));
 }
 
 }  // namespace
