@@ -92,6 +92,8 @@ bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char
     urids_.maxBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__maxBlockLength);
     urids_.nominalBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__nominalBlockLength);
     output_ = SequenceWriter(urids_.midiEvent);
+    // The forge maps its types as it is made: here, not on the audio thread.
+    lv2_atom_forge_init(&forge_, map_);
 
     for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0; ++option) {
         if (option->key == urids_.sampleRate && option->type == urids_.atomFloat) {
@@ -149,8 +151,7 @@ bool NoteFilePlugin::handlePatch(const LV2_Atom* atom, int64_t frame, SequenceWr
 
 void NoteFilePlugin::announcePath(SequenceWriter& replies, int64_t frame) noexcept {
     uint8_t buffer[fixedTextSize + 128];
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, map_);
+    LV2_Atom_Forge forge = forge_;
     lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
     LV2_Atom_Forge_Frame object;
     const LV2_Atom_Forge_Ref start = lv2_atom_forge_object(&forge, &object, 0, urids_.patchSet);

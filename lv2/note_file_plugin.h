@@ -125,6 +125,7 @@ protected:
     LV2_URID_Unmap* unmap_ = nullptr;
     LV2_Worker_Schedule* scheduler_ = nullptr;
     LV2_Log_Logger logger_{};
+    LV2_Atom_Forge forge_{};
     double sampleRate_ = 44100.0;
     int32_t maxBlockLength_ = 0;  // 0 when the host does not say
     HostedModule module_;

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "host_instance.h"
 #include "lv2_fixture.h"
+#include "effect_watch.h"
 #include "module_pins.h"
 #include "module_under_test.h"
 #include "program_folder.h"
@@ -358,6 +361,100 @@ TEST_F(Lv2Player, AFullOutputDropsAndCountsWhatDoesNotFit) {
     EXPECT_FALSE(instance->writtenPastCapacity());
     EXPECT_EQ(midiEvents(instance->output("midi_out")).size(), static_cast<size_t>(signalLength / 4096 + 1));
     EXPECT_TRUE(logHas(host, "output events dropped so far"));
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Player, RunAndWorkResponseMakeNoHeapCallLockOrFileAccess) {
+    ASSERT_EQ(validator::hooksAbsent(), nullptr);
+    validator::startWatch();
+    void* volatile probe = std::malloc(16);
+    std::free(probe);
+    ASSERT_EQ(validator::stopWatch().count(validator::Effect::Allocation), 1) << "the watch sees nothing";
+
+    const std::string first = writeNotes("first.vargo", countingNotes(9));
+    const std::string second = writeNotes("second.vargo", countingNotes(5));
+    auto instance = host.instantiate(playerUri);
+    std::vector<std::string> effects;
+    int audioCalls = 0;
+    instance->beforeAudioCall = [] { validator::startWatch(); };
+    instance->afterAudioCall = [&] {
+        ++audioCalls;
+        const validator::EffectTally tally = validator::stopWatch();
+        if (tally.total() != 0) {
+            effects.push_back(tally.describe());
+        }
+    };
+    // Diagnostics lines, two loads (the second frees the first's buffer),
+    // patch messages, notes and note-offs, STOP.
+    instance->setControl("diagnose", 1);
+    instance->setControl("next_noteoff", 2);
+    instance->activate();
+    const Gates gates = randomGates(signalLength, 23);
+    instance->setSignal("play", gates.play);
+    instance->setSignal("stop", gates.stop);
+    instance->setSignal("kick", gates.kick);
+    instance->queue("control", instance->patchSetPath(playerNoteFileUri, first));
+    instance->runFor(signalLength / 2, 100);
+    instance->queue("control", instance->patchSetPath(playerNoteFileUri, second));
+    instance->queue("control", instance->patchGet());
+    instance->runFor(signalLength / 2, 100);
+    instance->deactivate();
+
+    EXPECT_TRUE(effects.empty()) << effects.size() << " audio calls made one, the first: " << effects.front();
+    EXPECT_GT(audioCalls, 400);
+    EXPECT_GT(midiEvents(instance->output("midi_out")).size(), 20u);
+    EXPECT_NE(testing_support::readDiagnosticsLog().find(second + "\n"), std::string::npos);
+}
+
+constexpr const char* sessionVariable = "VARGO_LV2_SESSION";
+
+TEST_F(Lv2Player, AStateSavesTheNoteFileAndPlaysItAgainInAFreshProcess) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    auto instance = player(notes);
+    const auto saved = instance->save(folder.path().string());
+    ASSERT_EQ(saved.count(playerNoteFileUri), 1u);
+    const PluginInstance::SavedValue& value = saved.at(playerNoteFileUri);
+    EXPECT_EQ(value.type, "http://lv2plug.in/ns/ext/atom#Path");
+    // Saved as the host's abstract path, relative to the session.
+    EXPECT_EQ(std::string(value.bytes.begin(), value.bytes.end()), std::string("notes.vargo", 12));
+
+    const std::string command = std::string(sessionVariable) + "=" + folder.path().string() +
+                                " " + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=Lv2PlayerSession.DISABLED_RestoredInAFreshProcess";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+class Lv2PlayerSession : public Lv2Player {};
+
+// Run by the test above in a process of its own, where nothing is loaded
+// yet: the state is restored before activate(), as a session opens.
+TEST_F(Lv2PlayerSession, DISABLED_RestoredInAFreshProcess) {
+    const char* session = std::getenv(sessionVariable);
+    ASSERT_NE(session, nullptr);
+    auto instance = host.instantiate(playerUri);
+    for (const Setting& setting : settings) {
+        instance->setControl(setting.symbol, setting.value);
+    }
+    const std::string abstract("notes.vargo", 12);
+    ASSERT_EQ(instance->restore({{playerNoteFileUri, {"http://lv2plug.in/ns/ext/atom#Path",
+                                                      std::vector<uint8_t>(abstract.begin(), abstract.end())}}},
+                                session),
+              LV2_STATE_SUCCESS);
+    instance->activate();
+    const Gates gates = randomGates(signalLength, 29);
+    instance->setSignal("play", gates.play);
+    instance->setSignal("stop", gates.stop);
+    instance->setSignal("kick", gates.kick);
+    instance->runFor(signalLength, 512);
+    const std::string notes = std::string(session) + "/notes.vargo";
+    EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
+    EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
 }
 
 }  // namespace
