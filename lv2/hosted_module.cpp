@@ -6,6 +6,7 @@
 
 #include "sequence_writer.h"
 
+SE_EXPORT int32_t SE_CALL getModuleProperties(int32_t index, SEModuleInfo* info) noexcept;
 SE_EXPORT SEHostBlock* SE_CALL makeModule(int32_t index, int32_t value, HostCallback callback,
                                           void* hostData) noexcept;
 
@@ -22,6 +23,10 @@ bool HostedModule::open(float sampleRate, int32_t blockLength) noexcept {
     if (blockLength <= 0 || blockLength > maxBlockLength) {
         return false;
     }
+    // As the host does, the library is asked for its properties first: that
+    // is when it writes its name, which its diagnostics lines begin with.
+    SEModuleInfo properties{};
+    getModuleProperties(0, &properties);
     block_ = makeModule(0, 1, &callback, this);
     if (block_ == nullptr) {
         return false;

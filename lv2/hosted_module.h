@@ -27,7 +27,7 @@ public:
     HostedModule& operator=(const HostedModule&) = delete;
     ~HostedModule() { close(); }
 
-    // Creates the instance, describes its pins, writes each pin's default
+    // Asks the library for its properties, creates the instance, describes its pins, writes each pin's default
     // into its variable, sets the sample rate and block length and sends
     // ModOpOpen. False when makeModule refused, the block is longer than
     // maxBlockLength or the module declares more

@@ -343,9 +343,15 @@ void PluginInstance::run(uint32_t frames) {
     runWorker();
 }
 
-void PluginInstance::runFor(int64_t total, uint32_t period) {
+void PluginInstance::runFor(int64_t total, uint32_t period, const std::string& symbol, std::vector<InputEvent> timed) {
+    size_t next = 0;
     for (int64_t done = 0; done < total;) {
         const uint32_t frames = static_cast<uint32_t>(std::min<int64_t>(period, total - done));
+        for (; next < timed.size() && timed[next].frame < done + frames; ++next) {
+            InputEvent event = timed[next];
+            event.frame -= done;
+            queue(symbol, event);
+        }
         run(frames);
         done += frames;
     }

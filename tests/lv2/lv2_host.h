@@ -83,8 +83,10 @@ public:
     void deactivate();
     // Runs `frames` frames (0 too), then the worker.
     void run(uint32_t frames);
-    // Runs `total` frames in periods of `period`.
-    void runFor(int64_t total, uint32_t period);
+    // Runs `total` frames in periods of `period`, giving the atom input
+    // `symbol` the events of `timed`, whose frames count from the first
+    // frame run here, each in the run that holds its frame.
+    void runFor(int64_t total, uint32_t period, const std::string& symbol = "", std::vector<InputEvent> timed = {});
 
     // Everything written to the atom output `symbol` so far.
     const std::vector<OutputEvent>& output(const std::string& symbol) { return outputs_[symbol]; }

@@ -115,9 +115,9 @@ struct Period {
 
 void PrintTo(const Period& period, std::ostream* out) { *out << period.frames << " frames at " << period.sampleRate << " Hz"; }
 
-class AnyPeriod : public Lv2Player, public ::testing::WithParamInterface<Period> {};
+class PlayerAtAnyPeriod : public Lv2Player, public ::testing::WithParamInterface<Period> {};
 
-TEST_P(AnyPeriod, PlaysTheNotesOfTheModuleFileInBlocksOf64) {
+TEST_P(PlayerAtAnyPeriod, PlaysTheNotesOfTheModuleFileInBlocksOf64) {
     const std::string notes = writeNotes("notes.vargo", countingNotes(9));
     const Gates gates = randomGates(signalLength, 17);
     HostOptions options;
@@ -134,7 +134,7 @@ TEST_P(AnyPeriod, PlaysTheNotesOfTheModuleFileInBlocksOf64) {
     EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, AnyPeriod,
+INSTANTIATE_TEST_SUITE_P(Periods, PlayerAtAnyPeriod,
                          ::testing::Values(Period{"One", 1, 48000}, Period{"SixtyFour", 64, 48000},
                                            Period{"Hundred", 100, 48000}, Period{"TwoFiftySix", 256, 44100},
                                            Period{"ThousandTwentyFour", 1024, 8000},
