@@ -5,7 +5,9 @@
 
 #include <cstddef>
 
-constexpr size_t fixedTextSize = 400;
+#include "pin_declaration.h"
+
+constexpr size_t fixedTextSize = moduleTextCapacity;
 
 // Makes sure a text the host filled is terminated inside its buffer: a text
 // without a zero in its 400 bytes is cut at byte 399.

@@ -213,7 +213,7 @@ private:
         }
         std::memcpy(path_, pending_->path, sizeof path_);
         handedNotes = pending_->contents;
-        module_.setText(PlayFilePin, path_);
+        module_.setText(player_pins::playFile, path_);
         handedNotes = nullptr;
         if (pending_->contents != nullptr) {
             retire(FreeWork{WorkKind::FreeBuffer, nullptr, pending_->contents});
@@ -253,13 +253,13 @@ private:
     }
 
     ControlPort controls_[7] = {
-        {ChannelPin, ControlPort::Pin::Enum, 0, 15},
-        {VelocityPin, ControlPort::Pin::Enum, 0, 127},
-        {StepFromPin, ControlPort::Pin::Enum, 0, 2000},
-        {StepToPin, ControlPort::Pin::Enum, 0, 2000},
-        {LoopItPin, ControlPort::Pin::Enum, 0, 1},
-        {NextNoteOffPin, ControlPort::Pin::Enum, 0, 20},
-        {DiagnosePin, ControlPort::Pin::Bool, 0, 1},
+        {player_pins::channel, ControlPort::Pin::Enum, 0, 15},
+        {player_pins::velocity, ControlPort::Pin::Enum, 0, 127},
+        {player_pins::stepFrom, ControlPort::Pin::Enum, 0, 2000},
+        {player_pins::stepTo, ControlPort::Pin::Enum, 0, 2000},
+        {player_pins::loopIt, ControlPort::Pin::Enum, 0, 1},
+        {player_pins::nextNoteOff, ControlPort::Pin::Enum, 0, 20},
+        {player_pins::diagnose, ControlPort::Pin::Bool, 0, 1},
     };
     const LV2_Atom_Sequence* controlIn_ = nullptr;
     LV2_Atom_Sequence* midiOut_ = nullptr;

@@ -14,6 +14,7 @@
 #include "control_port.h"
 #include "note_file_plugin.h"
 #include "note_stream.h"
+#include "recorder_pins.h"
 
 namespace lv2_adapter {
 namespace {
@@ -22,7 +23,6 @@ constexpr const char* recorderUri = "urn:vargo:lv2:recorder";
 constexpr const char* recorderNoteFileUri = "urn:vargo:lv2:recorder#noteFile";
 
 enum RecorderPort : uint32_t { MidiInPort, RecPort, DiagnosePort, NotifyPort };
-enum RecorderPin : int32_t { MidiInPin = 0, RecPin = 1, OutFilePin = 2, DiagnosePin = 3 };
 
 // The worker's stream on the note file, one for the library as the
 // module's is, used only under the mail's drain lock.
@@ -39,7 +39,7 @@ public:
         if (!module_.open(static_cast<float>(sampleRate), gridBlockLength)) {
             return false;
         }
-        module_.setAudio(RecPin, recBlock_);
+        module_.setAudio(recorder_pins::rec, recBlock_);
         return true;
     }
 
@@ -67,7 +67,7 @@ public:
         diagnose_.update(module_);
         if (restoredPending_) {
             restoredPending_ = false;
-            module_.setText(OutFilePin, path_);
+            module_.setText(recorder_pins::outFile, path_);
             announcePending_ = true;
         }
         if (announcePending_) {
@@ -107,7 +107,7 @@ private:
     // A patch:Set on the audio thread: the module's OUTFILE change, whose
     // file work goes to the worker.
     void pathSet(const char* path) noexcept override {
-        module_.setText(OutFilePin, path);
+        module_.setText(recorder_pins::outFile, path);
         announcePending_ = true;
     }
 
@@ -192,7 +192,7 @@ private:
         }
     }
 
-    ControlPort diagnose_{DiagnosePin, ControlPort::Pin::Bool, 0, 1};
+    ControlPort diagnose_{recorder_pins::diagnose, ControlPort::Pin::Bool, 0, 1};
     const LV2_Atom_Sequence* midiIn_ = nullptr;
     const float* rec_ = nullptr;
     LV2_Atom_Sequence* notify_ = nullptr;

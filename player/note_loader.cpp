@@ -11,11 +11,11 @@
 void Module::pinStatusChanged(SEPin*) {
     // Only a change of the file-name pin loads; the frame shows
     // PinStatusUpdated on it just for the length of the notice.
-    const SEPin* fileNamePin = pin(PlayFilePin);
+    const SEPin* fileNamePin = pin(player_pins::playFile);
     if (fileNamePin == nullptr || fileNamePin->status != PinStatusUpdated) {
         return;
     }
-    hostCall(HostOpGetPinText, PlayFilePin, static_cast<int32_t>(fixedTextSize), playing::playFileText,
+    hostCall(HostOpGetPinText, player_pins::playFile, static_cast<int32_t>(fixedTextSize), playing::playFileText,
              0.0f);
     terminateFixedText(playing::playFileText);
     if (diagnoseOn != 0) {

@@ -8,25 +8,9 @@
 #pragma once
 
 #include "hot_path.h"
+#include "player_pins.h"
 #include "realtime.h"
 #include "se_module_base.h"
-
-// Host indices of the player's pins, in declaration order.
-enum PlayerPin : int32_t {
-    PlayPin = 0,
-    StopPin = 1,
-    KickPin = 2,
-    ChannelPin = 3,
-    VelocityPin = 4,
-    StepFromPin = 5,
-    StepToPin = 6,
-    PlayFilePin = 7,
-    LoopItPin = 8,
-    NextNoteOffPin = 9,
-    MidiOutPin = 10,
-    DiagnosePin = 11,
-    PlayerPinCount = 12,
-};
 
 // Starts on a cache line of 64 bytes. What a block reads of a player, the
 // block's module and process function and the three gate pointers, then

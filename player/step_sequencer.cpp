@@ -136,7 +136,7 @@ void Module::sendPreparedNote() noexcept {
     }
     playing::shared.kickArmed = false;
     playing::shared.noteState = playing::noteIdle;
-    const SEPin* const midiOut = pin(MidiOutPin);
+    const SEPin* const midiOut = pin(player_pins::midiOut);
     if (midiOut == nullptr) {
         return;
     }

@@ -1,13 +1,13 @@
 #include "recorder_module.h"
 
+#include "declared_pin.h"
 #include "diagnostics_log.h"
 #include "gate_thresholds.h"
 #include "module_identity.h"
+#include "recorder_pins.h"
 #include "recording_state.h"
 
 namespace {
-
-enum RecorderPin : int32_t { MidiInPin = 0, RecPin = 1, OutFilePin = 2, DiagnosePin = 3 };
 
 constexpr int32_t noteOnKind = 9;
 
@@ -16,38 +16,12 @@ constexpr int32_t noteOnKind = 9;
 Module::~Module() { recording::closeNoteFile(); }
 
 bool Module::describePin(int32_t index, SEPinInfo* info) {
-    switch (index) {
-    case MidiInPin:
-        info->name = "MIDI In";
-        info->direction = PinDirIn;
-        info->datatype = PinTypeMidi;
-        return true;
-    case RecPin:
-        info->name = "REC";
-        info->direction = PinDirIn;
-        info->datatype = PinTypeAudio;
-        info->defaultValue = "0";
-        info->extra = "10,0,10,0";
-        info->variable = &recIn;
-        return true;
-    case OutFilePin:
-        info->name = "OUTFILE";
-        info->direction = PinDirIn;
-        info->datatype = PinTypeText;
-        info->extra = "vargo";
-        info->flags = PinFlagFileName;
-        info->variable = &outFileValue;
-        return true;
-    case DiagnosePin:
-        info->name = "on D: DIAGNOSE.TXT";
-        info->direction = PinDirSetting;
-        info->datatype = PinTypeBool;
-        info->defaultValue = "false";
-        info->variable = &diagnoseOn;
-        return true;
-    default:
+    if (index < 0 || index >= recorder_pins::count) {
         return false;
     }
+    void* const variables[recorder_pins::count] = {nullptr, &recIn, &outFileValue, &diagnoseOn};
+    writeDeclaredPin(recorder_pins::declarations[index], variables[index], info);
+    return true;
 }
 
 void Module::open() {
@@ -73,11 +47,11 @@ void Module::midiIn(int32_t, MidiMessageWord message, uint16_t) {
 }
 
 void Module::pinStatusChanged(SEPin*) {
-    const SEPin* outFile = pin(OutFilePin);
+    const SEPin* outFile = pin(recorder_pins::outFile);
     if (outFile == nullptr || outFile->status != PinStatusUpdated) {
         return;
     }
-    hostCall(HostOpGetPinText, OutFilePin, static_cast<int32_t>(fixedTextSize), recording::outFileText, 0.0f);
+    hostCall(HostOpGetPinText, recorder_pins::outFile, static_cast<int32_t>(fixedTextSize), recording::outFileText, 0.0f);
     terminateFixedText(recording::outFileText);
     if (diagnoseOn != 0) {
         writeDiagnosticsLine("%s %s\n", nameBuffer, recording::outFileText);

@@ -60,6 +60,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     settings.seed = options.seed ? *options.seed : std::random_device{}();
     settings.budgetSeconds = options.timeout ? *options.timeout : 0.0;
     settings.only = options.only;
+    settings.foreground = options.reproduce;
     const std::string json = options.json.empty() ? "" : absolutePath(options.json);
     std::vector<std::string> paths;
     for (const std::string& path : options.modules) {
@@ -75,8 +76,8 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
             out << options.modules[i] << " (seed " << settings.seed << ")" << std::endl;
             reports.push_back(validator::checkModule(
                 options.modules[i], paths[i], settings,
-                [&out, &settings](const validator::CheckResult& result) {
-                    validator::printCheck(out, result, settings.seed);
+                [&out, &settings, &options, i](const validator::CheckResult& result) {
+                    validator::printCheck(out, result, options.modules[i], settings);
                 }));
             validator::printModuleSummary(out, reports.back());
             validator::printModuleProblem(err, reports.back());

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "interrupt_cleanup.h"
 #include "path_text.h"
 #include "tool_error.h"
 
@@ -40,12 +41,75 @@ std::string temporaryPathFor(const std::string& target) {
     return host::pathText(path.parent_path() / name);
 }
 
-const std::string& notAFolder(const std::string& target) {
+// A file that is not a regular file, in words.
+std::string kindOf(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::fifo: return "a named pipe (FIFO)";
+        case fs::file_type::character:
+        case fs::file_type::block: return "a device";
+        case fs::file_type::socket: return "a socket";
+        default: return "not a regular file";
+    }
+}
+
+// Devices and named pipes take what is written to them; renaming a file
+// over one would put a regular file in its place.
+bool takesWritesThrough(fs::file_type type) {
+    return type == fs::file_type::fifo || type == fs::file_type::character || type == fs::file_type::block;
+}
+
+// The file an output's name leads to: a symbolic link is followed to the
+// file it names, so that the file is replaced and the link stays.
+std::string linkedFile(const std::string& target) {
+    constexpr int mostLinks = 40;
+    fs::path path(target);
+    for (int links = 0;; ++links) {
+        std::error_code failure;
+        if (!fs::is_symlink(path, failure)) {
+            return host::pathText(path);
+        }
+        if (links == mostLinks) {
+            throw ToolError(target, "cannot write: it leads through more than " + std::to_string(mostLinks) +
+                                        " symbolic links");
+        }
+        const fs::path next = fs::read_symlink(path, failure);
+        if (failure) {
+            throw ToolError(target, "cannot write: " + failure.message());
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+}
+
+// The type of the file an output replaces or writes through; a folder or a
+// socket takes no output.
+fs::file_type outputType(const std::string& path, const std::string& target) {
     std::error_code ignored;
-    if (fs::is_directory(target, ignored)) {
+    const fs::file_type type = fs::status(path, ignored).type();
+    if (type == fs::file_type::directory) {
         throw ToolError(target, "cannot write: it is a folder");
     }
-    return target;
+    if (type != fs::file_type::not_found && type != fs::file_type::none && type != fs::file_type::regular &&
+        !takesWritesThrough(type)) {
+        throw ToolError(target, "cannot write: it is " + kindOf(type) + ", which takes no file");
+    }
+    return type;
+}
+
+// Writes everything into a device or named pipe that exists: a write it
+// refuses (a full device) is an error, never a success.
+void writeThrough(const std::string& path, const std::string& bytes, const std::string& target) {
+    errno = 0;
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    if (stream == nullptr) {
+        throw ToolError(target, "cannot write: " + systemReason());
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+    const std::string reason = systemReason();
+    const bool closed = std::fclose(stream) == 0;
+    if (!written || !closed) {
+        throw ToolError(target, "cannot write: " + (written ? systemReason() : reason));
+    }
 }
 
 void writeBytes(const std::string& path, const std::string& bytes, const std::string& target) {
@@ -64,19 +128,19 @@ void writeBytes(const std::string& path, const std::string& bytes, const std::st
     }
 }
 
-void renameOver(const std::string& from, const std::string& to) {
+void renameOver(const std::string& from, const std::string& to, const std::string& target) {
     std::error_code failure;
     fs::rename(from, to, failure);
     if (failure) {
         std::error_code ignored;
         fs::remove(from, ignored);
-        throw ToolError(to, "cannot write: " + failure.message());
+        throw ToolError(target, "cannot write: " + failure.message());
     }
 }
 
 }  // namespace
 
-std::string readWholeFile(const std::string& path) {
+void requireRegularFile(const std::string& path) {
     std::error_code failure;
     const fs::file_status status = fs::status(path, failure);
     if (status.type() == fs::file_type::not_found) {
@@ -88,6 +152,14 @@ std::string readWholeFile(const std::string& path) {
     if (fs::is_directory(status)) {
         throw ToolError(path, "is a folder, not a file");
     }
+    if (!fs::is_regular_file(status)) {
+        throw ToolError(path, "is " + kindOf(status.type()) +
+                                  ", not a regular file: vargo reads only regular files, since it reads each one whole");
+    }
+}
+
+std::string readWholeFile(const std::string& path) {
+    requireRegularFile(path);
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -111,23 +183,42 @@ void replaceFile(const std::string& path, const std::string& bytes) {
 }
 
 PendingOutput::PendingOutput(const std::string& target)
-    : target_(target), held_(notAFolder(target)), temporaryPath_(temporaryPathFor(target)) {}
+    : target_(target),
+      file_(linkedFile(target)),
+      writesThrough_(takesWritesThrough(outputType(file_, target))),
+      held_(file_),
+      temporaryPath_(writesThrough_ ? std::string() : temporaryPathFor(file_)) {
+    if (!writesThrough_) {
+        addTemporary(temporaryPath_);
+    }
+}
 
 PendingOutput::PendingOutput(const std::string& target, const std::string& initialContent) : PendingOutput(target) {
     write(initialContent);
 }
 
-void PendingOutput::write(const std::string& bytes) { writeBytes(temporaryPath_, bytes, target_); }
+void PendingOutput::write(const std::string& bytes) {
+    if (writesThrough_) {
+        bytesToWrite_ = bytes;
+        return;
+    }
+    writeBytes(temporaryPath_, bytes, target_);
+}
 
 PendingOutput::~PendingOutput() {
-    if (!committed_) {
+    if (!committed_ && !writesThrough_) {
         std::error_code ignored;
         fs::remove(temporaryPath_, ignored);
+        forgetTemporary(temporaryPath_);
     }
 }
 
 void PendingOutput::commit() {
     committed_ = true;
+    if (writesThrough_) {
+        writeThrough(file_, bytesToWrite_, target_);
+        return;
+    }
 #if defined(_WIN32)
     // Windows refuses to rename over a file that is open without delete
     // sharing, ours included, and so refuses it for a recorder's hold too:
@@ -135,18 +226,20 @@ void PendingOutput::commit() {
     // the file in between still makes fail.
     held_.release();
     try {
-        renameOver(temporaryPath_, target_);
+        renameOver(temporaryPath_, file_, target_);
     } catch (const ToolError&) {
-        const int error = tryHolding(target_);
-        if (error != 0 && isHeldByAnother(error, target_)) {
+        forgetTemporary(temporaryPath_);
+        const int error = tryHolding(file_);
+        if (error != 0 && isHeldByAnother(error, file_)) {
             throw ToolError(target_, heldByAnotherReason);
         }
         throw;
     }
 #else
-    renameOver(temporaryPath_, target_);
+    renameOver(temporaryPath_, file_, target_);
     held_.release();
 #endif
+    forgetTemporary(temporaryPath_);
 }
 
 }  // namespace vargo

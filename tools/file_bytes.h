@@ -9,6 +9,11 @@
 
 namespace vargo {
 
+// Throws ToolError naming the file and the reason when `path` is missing or
+// is not a regular file: a named pipe, device or socket could keep a reader
+// waiting for ever or feed it without end.
+void requireRegularFile(const std::string& path);
+
 // The whole content of `path`. Throws ToolError naming the file and the
 // reason when it is missing, not a regular file or unreadable.
 std::string readWholeFile(const std::string& path);
@@ -19,14 +24,17 @@ std::string readWholeFile(const std::string& path);
 // cannot be written.
 void replaceFile(const std::string& path, const std::string& bytes);
 
-// A temporary file beside an output, removed unless it is committed. The
-// target, when it exists, is held through the frame's exclusive open from
-// construction until the new content has been renamed over it, so that no
-// recorder can be writing into a file that the rename takes away.
+// A temporary file beside an output, removed unless it is committed, or
+// when the program is interrupted. The target, when it exists, is held
+// through the frame's exclusive open from construction until the new content
+// has been renamed over it, so that no recorder can be writing into a file
+// that the rename takes away. A symbolic link is followed: the file it names
+// is replaced. A device or named pipe is written through at commit instead,
+// never replaced.
 class PendingOutput {
 public:
-    // Throws ToolError when the target is a folder or another program holds
-    // it.
+    // Throws ToolError when the target is a folder or socket, or another
+    // program holds it.
     explicit PendingOutput(const std::string& target);
     // Also starts the temporary file with `initialContent`.
     PendingOutput(const std::string& target, const std::string& initialContent);
@@ -38,14 +46,20 @@ public:
     std::string targetContent() const { return held_.content(); }
     // Writes the temporary file. Throws ToolError when it cannot be written.
     void write(const std::string& bytes);
+    // Whether the target is a device or named pipe, which gets the bytes at
+    // commit and has no temporary file.
+    bool writesThrough() const { return writesThrough_; }
     const std::string& temporaryPath() const { return temporaryPath_; }
     // Renames the temporary file over the target. Throws ToolError.
     void commit();
 
 private:
-    std::string target_;
+    std::string target_;  // as given
+    std::string file_;    // what it names, through any symbolic links
+    bool writesThrough_;
     HeldFile held_;
     std::string temporaryPath_;
+    std::string bytesToWrite_;  // for a device or named pipe
     bool committed_ = false;
 };
 

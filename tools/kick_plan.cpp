@@ -30,6 +30,18 @@ KickNotes kickNotesOf(const PlayOptions& options) {
     return kicks;
 }
 
+// The most kicks of an even beat whose run, a beat beyond the last kick
+// included, the sample clock and a MIDI file's delta times can count.
+int64_t mostKicks(double samplesPerBeat, int32_t blockLength) {
+    const double clockBeats = (static_cast<double>(std::numeric_limits<int32_t>::max()) - blockLength) / samplesPerBeat;
+    const double fileBeats = static_cast<double>(smf::maxDeltaTicks) / evenBeatTicksPerQuarter;
+    int64_t kicks = static_cast<int64_t>(std::floor(std::min(clockBeats, fileBeats))) - 1;
+    while (kicks > 0 && !fitsTheSampleClock(static_cast<double>(kicks + 1) * samplesPerBeat + blockLength, 0)) {
+        --kicks;
+    }
+    return std::max<int64_t>(kicks, 0);
+}
+
 }  // namespace
 
 KickPlan evenBeatPlan(const PlayOptions& options, size_t noteCount) {
@@ -51,7 +63,10 @@ KickPlan evenBeatPlan(const PlayOptions& options, size_t noteCount) {
         static_cast<double>(kicks + 1) * evenBeatTicksPerQuarter > static_cast<double>(smf::maxDeltaTicks)) {
         throw ToolError(options.kicks ? "--kicks" : options.noteFile,
                         "playing " + std::to_string(kicks) +
-                            " kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count");
+                            " kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count; at " +
+                            fixedPoint(options.beatsPerMinute, 1) + " bpm and " + fixedPoint(options.sampleRate, 0) +
+                            " Hz, " + std::to_string(mostKicks(plan.schedule.samplesPerBeat(), options.blockLength)) +
+                            " kicks fit");
     }
     plan.endSample = plan.schedule.beatStart(kicks);
     plan.endsWhenSilent = !options.kicks;
@@ -59,6 +74,10 @@ KickPlan evenBeatPlan(const PlayOptions& options, size_t noteCount) {
         options.beatsPerMinute * evenBeatTicksPerQuarter / (60.0 * options.sampleRate);
     plan.tickAt = [ticksPerSample](int64_t sample) {
         return static_cast<uint64_t>(std::llround(static_cast<double>(sample) * ticksPerSample));
+    };
+    const double samplesPerBeat = plan.schedule.samplesPerBeat();
+    plan.beatAfter = [samplesPerBeat](int64_t sample) -> int64_t {
+        return sample + static_cast<int64_t>(std::llround(samplesPerBeat));
     };
     plan.ticksPerQuarter = evenBeatTicksPerQuarter;
     plan.description = " at " + fixedPoint(options.beatsPerMinute, 1) + " bpm";
@@ -102,7 +121,18 @@ KickPlan songPlan(const PlayOptions& options) {
     plan.tickAt = [tempoMap, sampleRate](int64_t sample) {
         return tempoMap.tickAt(static_cast<double>(sample) / sampleRate);
     };
-    plan.ticksPerQuarter = song.division.ticksPerQuarter;
+    const uint16_t ticksPerQuarter = song.division.ticksPerQuarter;
+    plan.beatAfter = [tempoMap, sampleRate, ticksPerQuarter](int64_t sample) -> int64_t {
+        // A song timed in timecode frames has no beat: half a second, the
+        // beat of MIDI's default tempo.
+        if (ticksPerQuarter == 0) {
+            return sample + static_cast<int64_t>(std::llround(sampleRate / 2.0));
+        }
+        const uint64_t tick = tempoMap.tickAt(static_cast<double>(sample) / sampleRate);
+        const double next = std::round(tempoMap.secondsAt(tick + ticksPerQuarter) * sampleRate);
+        return std::max(sample, static_cast<int64_t>(next));
+    };
+    plan.ticksPerQuarter = ticksPerQuarter;
     plan.description = ", stepped by " + describeKickNotes(kickNotes) + " in " + options.kicksFrom;
     return plan;
 }

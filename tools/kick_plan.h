@@ -20,6 +20,9 @@ struct KickPlan {
     bool endsWhenSilent = false;  // an even beat without a count plays the sequence out
     // The MIDI file's tick for a time in samples.
     std::function<uint64_t(int64_t sample)> tickAt;
+    // The sample one beat after a sample: at the tempo of the even beat, or
+    // one quarter note of the song's tempo map there.
+    std::function<int64_t(int64_t sample)> beatAfter;
     uint16_t ticksPerQuarter = 0;  // 0 for a song timed in timecode frames
     // How the kicks come, for the summary: " at 120.0 bpm" or ", stepped by ...".
     std::string description;

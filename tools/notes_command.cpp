@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
+#include "note_file_kind.h"
 #include "note_names.h"
 #include "piano_roll.h"
 #include "text_table.h"
@@ -35,6 +36,7 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
         picture.emplace(options.picture);
     }
     const std::string notes = readWholeFile(options.noteFile);
+    refuseMidiFileAsNotes(options.noteFile, notes);
     if (picture) {
         picture->write(pianoRollSvg(rollOf(options.noteFile, notes)));
         picture->commit();
@@ -51,6 +53,11 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
     }
     if (picture) {
         out << options.picture << ": a piano roll of the notes by index\n";
+    }
+    if (notes.size() < 2) {
+        err << "warning: " << options.noteFile << ": a note file of " << notes.size()
+            << (notes.size() == 1 ? " note" : " notes")
+            << " never plays: the player plays only sequences of two notes or more\n";
     }
     for (size_t i = 0; i < notes.size(); ++i) {
         const int byte = static_cast<unsigned char>(notes[i]);

@@ -1,23 +1,27 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
+#include "closing_note_offs.h"
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
-#include "fixed_text.h"
+#include "pin_declaration.h"
 #include "held_file.h"
 #include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
+#include "note_file_kind.h"
 #include "note_names.h"
 #include "pin_facts.h"
 #include "piano_roll.h"
 #include "played_listing.h"
 #include "player_run.h"
+#include "song_channels.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
 #include "tool_error.h"
@@ -40,13 +44,17 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
-    // First, as a held file cannot even be read on some systems.
+    // Opening a named pipe would wait for a writer.
+    requireRegularFile(path);
+    // Then the hold, as a held file cannot even be read on some systems.
     const int error = tryHolding(path);
     refuseHeldNoteFile(path, error);
-    const size_t notes = readWholeFile(path).size();
-    if (path.size() >= fixedTextSize) {
+    const std::string bytes = readWholeFile(path);
+    refuseMidiFileAsNotes(path, bytes);
+    const size_t notes = bytes.size();
+    if (path.size() >= moduleTextCapacity) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
-                                  std::to_string(fixedTextSize - 1) + " bytes");
+                                  std::to_string(moduleTextCapacity - 1) + " bytes");
     }
     if (error != 0) {
         throw ToolError(path, "the player opens note files for reading and writing, and this one cannot be: " +
@@ -69,12 +77,12 @@ struct PinValue {
 std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule& player,
                                                               const PlayOptions& options) {
     const PinValue values[] = {
-        {"--channel", player_pins::channel, options.channel},
-        {"--velocity", player_pins::velocity, options.velocity},
-        {"--step-from", player_pins::stepFrom, options.stepFrom},
-        {"--step-to", player_pins::stepTo, options.stepTo},
-        {"--loop", player_pins::loopIt, options.loop ? 1 : 0},
-        {"--next-noteoff", player_pins::nextNoteOff, options.nextNoteOff},
+        {"--channel", player_pins::name(player_pins::channel), options.channel},
+        {"--velocity", player_pins::name(player_pins::velocity), options.velocity},
+        {"--step-from", player_pins::name(player_pins::stepFrom), options.stepFrom},
+        {"--step-to", player_pins::name(player_pins::stepTo), options.stepTo},
+        {"--loop", player_pins::name(player_pins::loopIt), options.loop ? 1 : 0},
+        {"--next-noteoff", player_pins::name(player_pins::nextNoteOff), options.nextNoteOff},
     };
     std::vector<std::pair<std::string, int16_t>> checked;
     for (const PinValue& value : values) {
@@ -136,13 +144,13 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
                  const LoadedModule& player, const std::string& playerName) {
     PianoRoll roll;
     roll.title = options.noteFile + " played by " + playerName + plan.description;
-    const std::string steps = "step_from " + pinValueUsed(player, player_pins::stepFrom, options.stepFrom) +
-                              ", step_to " + pinValueUsed(player, player_pins::stepTo, options.stepTo);
+    const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
+                              ", step_to " + pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
                                       : "loop off (loopit 0): the sequence plays once; " + steps);
     roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
                          plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
-                         ", next noteoff " + pinValueUsed(player, player_pins::nextNoteOff, options.nextNoteOff));
+                         ", next noteoff " + pinValueUsed(player, player_pins::name(player_pins::nextNoteOff), options.nextNoteOff));
     roll.length = run.endTime / options.sampleRate;
     roll.bars = listing.bars;
     for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
@@ -153,7 +161,22 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
 
 }  // namespace
 
-int runPlay(const PlayOptions& options, std::ostream& out) {
+namespace {
+
+// The channel --channel auto chooses: the lowest the song leaves free.
+int freeChannel(const KickPlan& plan, const PlayOptions& options) {
+    const std::optional<int> channel = lowestFreeChannel(plan.song ? channelsOf(*plan.song) : std::set<int>{});
+    if (!channel) {
+        throw ToolError("--channel", "auto: " + options.kicksFrom +
+                                         " plays on every channel but 10; choose one with --channel C");
+    }
+    return *channel;
+}
+
+}  // namespace
+
+int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
+    PlayOptions options = given;
     std::vector<NamedFile> inputs = {{"the note file", options.noteFile}, {"the player module", options.player}};
     if (!options.kicksFrom.empty()) {
         inputs.push_back({"the song", options.kicksFrom});
@@ -165,6 +188,9 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     refuseOutputsThatAreInputs(inputs, outputs);
     const size_t noteCount = checkNoteFile(options.noteFile);
     const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
+    if (options.autoChannel) {
+        options.channel = freeChannel(plan, options);
+    }
     const LoadedModule player = loadModule(options.player);
     PlayerSettings settings;
     settings.noteFile = options.noteFile;
@@ -180,11 +206,12 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
         picture.emplace(options.picture);
     }
 
-    const PlayerRun run = runPlayer(player, settings);
+    PlayerRun run = runPlayer(player, settings);
     if (run.messages.empty()) {
         refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
+    const ClosingNoteOffs closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
@@ -222,6 +249,25 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
         out << listing.leftOut
             << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
                "file\n";
+    }
+    if (closing.count > 0) {
+        out << "vargo ended " << plural(static_cast<int64_t>(closing.count), " note", " notes")
+            << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
+            << " s, one beat after the last kick that played (--hold-last leaves "
+            << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";
+    }
+    if (options.autoChannel) {
+        out << "--channel auto: the player plays on channel " << *options.channel + 1 << " (pin value "
+            << *options.channel << ")"
+            << (plan.song ? ", the lowest channel " + options.kicksFrom + " leaves free" : std::string()) << '\n';
+    }
+    if (plan.song) {
+        const std::string collision = channelCollision(
+            *plan.song, options.kicksFrom, std::atoi(pinValueUsed(player, player_pins::name(player_pins::channel), options.channel).c_str()),
+            listing.bars);
+        if (!collision.empty()) {
+            err << "warning: " << collision << '\n';
+        }
     }
     if (listing.stillSounding > 0) {
         out << listing.stillSounding

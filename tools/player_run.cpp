@@ -6,11 +6,11 @@ namespace vargo {
 
 PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) {
     const std::string role = "player module";
-    const int32_t playPin = player.hostIndexOf(player_pins::play, PinTypeAudio, role);
-    const int32_t stopPin = player.hostIndexOf(player_pins::stop, PinTypeAudio, role);
-    const int32_t kickPin = player.hostIndexOf(player_pins::kick, PinTypeAudio, role);
-    const int32_t filePin = player.hostIndexOf(player_pins::playFile, PinTypeText, role);
-    player.hostIndexOf(player_pins::midiOut, PinTypeMidi, role);
+    const int32_t playPin = player.hostIndexOf(player_pins::name(player_pins::play), PinTypeAudio, role);
+    const int32_t stopPin = player.hostIndexOf(player_pins::name(player_pins::stop), PinTypeAudio, role);
+    const int32_t kickPin = player.hostIndexOf(player_pins::name(player_pins::kick), PinTypeAudio, role);
+    const int32_t filePin = player.hostIndexOf(player_pins::name(player_pins::playFile), PinTypeText, role);
+    player.hostIndexOf(player_pins::name(player_pins::midiOut), PinTypeMidi, role);
     std::vector<std::pair<int32_t, int16_t>> enumValues;
     for (const auto& [name, value] : settings.enumPins) {
         enumValues.emplace_back(player.hostIndexOf(name, PinTypeEnum, role), value);

@@ -9,23 +9,9 @@
 
 #include "kick_schedule.h"
 #include "loaded_module.h"
+#include "player_pins.h"
 
 namespace vargo {
-
-// The player's pins, by the names it declares them under.
-namespace player_pins {
-constexpr const char* play = "PLAY";
-constexpr const char* stop = "STOP";
-constexpr const char* kick = "KICK";
-constexpr const char* channel = "channel";
-constexpr const char* velocity = "velocity";
-constexpr const char* stepFrom = "step_from";
-constexpr const char* stepTo = "step_to";
-constexpr const char* playFile = "PELMA_PLAYFILE";
-constexpr const char* loopIt = "loopit";
-constexpr const char* nextNoteOff = "next noteoff";
-constexpr const char* midiOut = "MIDI Out";
-}  // namespace player_pins
 
 struct PlayerSettings {
     std::string noteFile;

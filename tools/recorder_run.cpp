@@ -7,9 +7,9 @@ namespace vargo {
 void runRecorder(const LoadedModule& recorder, const std::string& noteFile, const std::vector<TimedWord>& feed,
                  int32_t blockLength) {
     const std::string role = "recorder module";
-    recorder.hostIndexOf(recorder_pins::midiIn, PinTypeMidi, role);
-    const int32_t recPin = recorder.hostIndexOf(recorder_pins::rec, PinTypeAudio, role);
-    const int32_t outFilePin = recorder.hostIndexOf(recorder_pins::outFile, PinTypeText, role);
+    recorder.hostIndexOf(recorder_pins::name(recorder_pins::midiIn), PinTypeMidi, role);
+    const int32_t recPin = recorder.hostIndexOf(recorder_pins::name(recorder_pins::rec), PinTypeAudio, role);
+    const int32_t outFilePin = recorder.hostIndexOf(recorder_pins::name(recorder_pins::outFile), PinTypeText, role);
 
     host::InstanceOptions options;
     options.bufferLength = blockLength;

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "loaded_module.h"
+#include "recorder_pins.h"
 
 namespace vargo {
-
-namespace recorder_pins {
-constexpr const char* midiIn = "MIDI In";
-constexpr const char* rec = "REC";
-constexpr const char* outFile = "OUTFILE";
-}  // namespace recorder_pins
 
 struct TimedWord {
     int64_t sample = 0;  // time from the start, in samples

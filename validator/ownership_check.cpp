@@ -7,6 +7,7 @@
 // shows in the first cycle only, and is fine.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ constexpr int64_t runtimeBytesPerLoad = 1024;
 constexpr int64_t runtimeBytesPerLoad = 0;
 #endif
 
+// The statically linked C++ runtime allocates one pool for exceptions
+// thrown when the heap is exhausted as the library loads, and keeps it
+// unless the library returns it as it unloads. Its size depends on the
+// runtime's version and the processor: these bound the pools we know.
+constexpr int64_t smallestRuntimePool = 8 * 1024;
+constexpr int64_t largestRuntimePool = 80 * 1024;
+
+// The ledger's stages in the cycles of library loads.
+constexpr int loadingStage = 1;
+constexpr int usingStage = 2;
+
 // The live heap after the first and after the last of `count` cycles.
 // Cycles that alternate between two kinds compare the second with the last.
 struct Growth {
@@ -49,10 +61,9 @@ struct Growth {
     int count = 0;
 
     bool grew() const { return last.bytes > first.bytes || last.blocks > first.blocks; }
-    // Grew by more than `bytes` per measured cycle after the first.
-    bool grewBeyond(int64_t bytes) const {
-        return bytes == 0 ? grew() : last.bytes - first.bytes > bytes * (count - 1 - firstMeasured);
-    }
+    int measuredCycles() const { return count - 1 - firstMeasured; }
+    int64_t bytesPerCycle() const { return (last.bytes - first.bytes) / measuredCycles(); }
+    int64_t blocksPerCycle() const { return (last.blocks - first.blocks) / measuredCycles(); }
     bool overflowed() const { return last.overflowed; }
 };
 
@@ -84,6 +95,13 @@ std::string grewFromTo(const Growth& growth) {
     return "the live heap grew from " + bytesAndBlocks(growth.first.bytes, growth.first.blocks) + " after cycle " +
            std::to_string(growth.firstMeasured + 1) + " to " + bytesAndBlocks(growth.last.bytes, growth.last.blocks) +
            " after cycle " + std::to_string(growth.count) + " of";
+}
+
+CheckOutcome tooManyBlocks() {
+    return CheckOutcome{Status::Skip,
+                        "the module holds more than " + std::to_string(ledgerCapacity) +
+                            " heap blocks at once, more than the ledger accounts",
+                        {}};
 }
 
 // Answers the entries to drive, with the module file's imports hooked.
@@ -122,11 +140,160 @@ void writeFile(const std::string& name, const std::string& bytes) {
     }
 }
 
-CheckOutcome tooManyBlocks() {
-    return CheckOutcome{Status::Skip,
-                        "the module holds more than " + std::to_string(ledgerCapacity) +
-                            " heap blocks at once, more than the ledger accounts",
-                        {}};
+// What one stage of the check found: a failure, or nothing kept.
+using Finding = std::optional<CheckOutcome>;
+
+Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, Trail& trail) {
+    const Growth instances = measure(instanceCycles, [&](int i) {
+        trail.note(1, i + 1, "makeModule, ModOpOpen and ModOpClose of a new instance");
+        host::HostInstance instance(entries);
+        instance.open();
+        instance.close();
+    });
+    if (instances.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (instances.grew()) {
+        return fail("each instance keeps " + bytesAndBlocks(instances.bytesPerCycle(), instances.blocksPerCycle()) +
+                        " after its ModOpClose",
+                    {grewFromTo(instances) + " instances made, opened and closed one after another"});
+    }
+    return std::nullopt;
+}
+
+// Answers, besides its finding, what the module holds module-wide after
+// its first run.
+Finding runsLeaveNothing(const host::ModuleEntries& entries, std::mt19937& random, Trail& trail, LiveHeap& heldAfterFirst) {
+    TrailOnly trailOnly(trail);
+    const Growth runs = measure(scenarioCycles, [&](int) { runScenario(entries, random, trailOnly); });
+    heldAfterFirst = runs.first;
+    if (runs.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (runs.grew()) {
+        return fail("a realistic run of three instances leaves memory behind after they are closed",
+                    {grewFromTo(runs) + " realistic runs"});
+    }
+    return std::nullopt;
+}
+
+Finding fileChangesLeaveNothing(const host::ModuleEntries& entries, const std::vector<int32_t>& texts, Trail& trail) {
+    writeFile("ownership-a.vargo", "<>@ACEGH");
+    writeFile("ownership-b.vargo", "<>@");
+    host::HostInstance instance(entries);
+    instance.open();
+    // Two files of different lengths by turns: a module that keeps one
+    // buffer per file and replaces it holds the same after each second
+    // file. The second cycle is the first to replace a buffer that the
+    // ledger saw allocated.
+    const Growth files = measure(
+        fileCycles,
+        [&](int i) {
+            trail.note(3, i + 1, "a text pin names another file");
+            for (int32_t text : texts) {
+                instance.setText(text, i % 2 == 0 ? "ownership-a.vargo" : "ownership-b.vargo");
+            }
+            instance.process(0);
+        },
+        1);
+    if (files.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (files.grew()) {
+        return fail("an instance keeps memory each time a text pin names another file",
+                    {grewFromTo(files) + " changes of every text pin of one open instance"});
+    }
+    return std::nullopt;
+}
+
+// What the cycles of library loads left, told apart by where it was
+// allocated: while the library loaded (its runtime's start-up and its
+// module-wide variables) or while it was used.
+struct LoadCycles {
+    Growth loading;
+    Growth using_;
+    bool evenPerLoad = true;  // every load after the first left the same
+};
+
+LoadCycles measureLoads(const std::string& modulePath, Trail& trail) {
+    LoadCycles cycles;
+    std::vector<LiveHeap> loadingAfter;
+    loadingAfter.reserve(libraryCycles);  // nothing of the check's own may allocate in the cycles
+    const Growth total = measure(libraryCycles, [&](int i) {
+        trail.note(4, i + 1, "load, use and unload a private copy of the module file");
+        std::string error;
+        setLedgerStage(loadingStage);
+        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(modulePath, true, error);
+        setLedgerStage(usingStage);
+        if (copy != nullptr) {
+            SEModuleInfo info{};
+            copy->entries().getModuleProperties(0, &info);
+            host::HostInstance instance(watchedEntries(*copy));
+            instance.open();
+            instance.close();
+        }
+        copy.reset();
+        loadingAfter.push_back(liveHeapOfStage(loadingStage));
+        if (i == 0) {
+            cycles.using_.first = liveHeapOfStage(usingStage);
+        } else if (i == libraryCycles - 1) {
+            cycles.using_.last = liveHeapOfStage(usingStage);
+        }
+    });
+    cycles.loading.first = loadingAfter.front();
+    cycles.loading.last = loadingAfter.back();
+    cycles.loading.last.overflowed = total.last.overflowed;
+    for (Growth* growth : {&cycles.loading, &cycles.using_}) {
+        growth->count = libraryCycles;
+    }
+    for (size_t i = 2; i < loadingAfter.size(); ++i) {
+        cycles.evenPerLoad = cycles.evenPerLoad && loadingAfter[i].bytes - loadingAfter[i - 1].bytes ==
+                                                       loadingAfter[1].bytes - loadingAfter[0].bytes;
+    }
+    return cycles;
+}
+
+// Whether what each load kept is the C++ runtime's pool: one block of a
+// pool's size at every load, the same each time, and at most the runtime's
+// few other bytes beside it.
+bool isRuntimePoolPerLoad(const LoadCycles& cycles) {
+    const Growth& loading = cycles.loading;
+    const int64_t pool = loading.last.largestBlock;
+    return cycles.evenPerLoad && loading.blocksPerCycle() >= 1 && pool >= smallestRuntimePool &&
+           pool <= largestRuntimePool && loading.bytesPerCycle() - pool <= runtimeBytesPerLoad;
+}
+
+// Answers, besides its finding, the detail of what each load left that
+// the C and C++ runtimes account for, or a warning for the runtime's pool.
+Finding loadsLeaveNothing(const std::string& modulePath, Trail& trail, std::vector<std::string>& details) {
+    const LoadCycles cycles = measureLoads(modulePath, trail);
+    if (cycles.loading.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (cycles.using_.grew()) {
+        return fail("loading and unloading the module file leaves memory behind",
+                    {grewFromTo(cycles.using_) + " private copies loaded, used and unloaded (allocated after loading)"});
+    }
+    const Growth& loading = cycles.loading;
+    if (!loading.grew()) {
+        return std::nullopt;
+    }
+    if (isRuntimePoolPerLoad(cycles)) {
+        return warn("each load of the module file keeps " + bytesAndBlocks(loading.bytesPerCycle(), loading.blocksPerCycle()) +
+                        " after it is unloaded: the statically linked C++ runtime's pool for exceptions",
+                    {"a host that scans or reloads module files loses that much at every unload",
+                     "remedy: return the pool as the library unloads (call __gnu_cxx::__freeres from a static "
+                     "object's destructor or on DLL_PROCESS_DETACH), or link the C++ runtime dynamically",
+                     grewFromTo(loading) + " private copies loaded and unloaded"});
+    }
+    if (cycles.evenPerLoad && loading.bytesPerCycle() <= runtimeBytesPerLoad) {
+        details.push_back("each load of the library leaves " + std::to_string(loading.bytesPerCycle()) +
+                          " bytes with the C and C++ runtimes linked into it (up to " +
+                          std::to_string(runtimeBytesPerLoad) + " are theirs)");
+        return std::nullopt;
+    }
+    return fail("loading and unloading the module file leaves memory behind",
+                {grewFromTo(loading) + " private copies loaded and unloaded (allocated while loading)"});
 }
 
 }  // namespace
@@ -140,93 +307,20 @@ CheckOutcome checkOwnership(CheckContext& context) {
     hookRuntimeImports();
 #endif
     const host::ModuleEntries entries = watchedEntries(context.module());
-
-    const Growth instances = measure(instanceCycles, [&](int i) {
-        trail.note(1, i + 1, "makeModule, ModOpOpen and ModOpClose of a new instance");
-        host::HostInstance instance(entries);
-        instance.open();
-        instance.close();
-    });
-    if (instances.overflowed()) {
-        return tooManyBlocks();
+    if (Finding found = instancesReleaseTheirHeap(entries, trail)) {
+        return *found;
     }
-    if (instances.grew()) {
-        const int64_t more = instances.count - 1;
-        return fail("each instance keeps " +
-                        bytesAndBlocks((instances.last.bytes - instances.first.bytes) / more,
-                                       (instances.last.blocks - instances.first.blocks) / more) +
-                        " after its ModOpClose",
-                    {grewFromTo(instances) + " instances made, opened and closed one after another"});
+    LiveHeap heldModuleWide;
+    if (Finding found = runsLeaveNothing(entries, context.random(), trail, heldModuleWide)) {
+        return *found;
     }
-
-    TrailOnly trailOnly(trail);
-    const Growth runs = measure(scenarioCycles, [&](int) { runScenario(entries, context.random(), trailOnly); });
-    if (runs.overflowed()) {
-        return tooManyBlocks();
+    if (Finding found = fileChangesLeaveNothing(entries, textPins(context.pins()), trail)) {
+        return *found;
     }
-    if (runs.grew()) {
-        return fail("a realistic run of three instances leaves memory behind after they are closed",
-                    {grewFromTo(runs) + " realistic runs"});
-    }
-
-    const std::vector<int32_t> texts = textPins(context.pins());
-    writeFile("ownership-a.vargo", "<>@ACEGH");
-    writeFile("ownership-b.vargo", "<>@");
-    Growth files;
-    {
-        host::HostInstance instance(entries);
-        instance.open();
-        // Two files of different lengths by turns: a module that keeps one
-        // buffer per file and replaces it holds the same after each second
-        // file. The second cycle is the first to replace a buffer that the
-        // ledger saw allocated.
-        files = measure(
-            fileCycles,
-            [&](int i) {
-                trail.note(3, i + 1, "a text pin names another file");
-                for (int32_t text : texts) {
-                    instance.setText(text, i % 2 == 0 ? "ownership-a.vargo" : "ownership-b.vargo");
-                }
-                instance.process(0);
-            },
-            1);
-    }
-    if (files.overflowed()) {
-        return tooManyBlocks();
-    }
-    if (files.grew()) {
-        return fail("an instance keeps memory each time a text pin names another file",
-                    {grewFromTo(files) + " changes of every text pin of one open instance"});
-    }
-
-    const Growth libraries = measure(libraryCycles, [&](int i) {
-        trail.note(4, i + 1, "load, use and unload a private copy of the module file");
-        std::string error;
-        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(context.modulePath(), true, error);
-        if (copy == nullptr) {
-            return;
-        }
-        SEModuleInfo info{};
-        copy->entries().getModuleProperties(0, &info);
-        host::HostInstance instance(watchedEntries(*copy));
-        instance.open();
-        instance.close();
-    });
-    if (libraries.overflowed()) {
-        return tooManyBlocks();
-    }
-    if (libraries.grewBeyond(runtimeBytesPerLoad)) {
-        return fail("loading and unloading the module file leaves memory behind",
-                    {grewFromTo(libraries) + " private copies loaded and unloaded"});
-    }
-
     std::vector<std::string> details = {"held module-wide after the first run: " +
-                                        bytesAndBlocks(runs.first.bytes, runs.first.blocks)};
-    if (libraries.grew()) {
-        details.push_back("each load of the library leaves " +
-                          std::to_string((libraries.last.bytes - libraries.first.bytes) / (libraryCycles - 1)) +
-                          " bytes with the C and C++ runtimes linked into it (up to " +
-                          std::to_string(runtimeBytesPerLoad) + " are theirs)");
+                                        bytesAndBlocks(heldModuleWide.bytes, heldModuleWide.blocks)};
+    if (Finding found = loadsLeaveNothing(context.modulePath(), trail, details)) {
+        return *found;
     }
     return pass(std::to_string(instanceCycles) + " instances, " + std::to_string(scenarioCycles) + " runs, " +
                     std::to_string(fileCycles) + " file changes and " + std::to_string(libraryCycles) +

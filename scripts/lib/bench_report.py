@@ -1,19 +1,21 @@
 #!/usr/bin/python3
-"""Reads the benchmark program's JSON output and prints the scale tables:
-a patch of N players and N recorders per instance and block, loads per
-byte beside their limit and where a load's time goes step by step, and ten
+"""The reports of scripts/bench, all formatted here.
+
+    bench_report.py scale RESULTS.json PLOT.png
+reads the benchmark program's JSON output and prints the scale tables: a
+patch of N players and N recorders per instance and block, loads per byte
+beside their limit and where a load's time goes step by step, and ten
 million notes recorded per million. Draws the three as one plot image.
 
-    bench_report.py RESULTS.json PLOT.png
+    bench_report.py instructions TOTALS.txt PATHS.txt
+prints the instructions per call of each process path: TOTALS holds each
+callgrind profile part's name and instruction total, tab-separated; PATHS
+is what vargo_callgrind_paths prints (the passes per path, and per path its
+limit and the path its pass also takes once).
 """
 import json
 import re
 import sys
-
-import matplotlib
-
-matplotlib.use("Agg")
-import matplotlib.pyplot as plt  # noqa: E402
 
 PATCH = re.compile(r"^patch block: N players and N recorders/N:(\d+)$")
 LOADING = re.compile(r"^loading a note file, (\d+)(KiB|MiB)$")
@@ -133,6 +135,12 @@ def recording_table(runs):
 
 
 def plot(patch, loads, recording, image):
+    # Only the scale report draws; the instruction counts need no matplotlib.
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
     figure, (left, middle, right) = plt.subplots(1, 3, figsize=(15, 4.5))
     if patch:
         left.plot([row[0] for row in patch], [row[3] for row in patch], "o-")
@@ -163,17 +171,58 @@ def plot(patch, loads, recording, image):
     figure.savefig(image, dpi=80)
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: bench_report.py RESULTS.json PLOT.png")
-    runs = medians(sys.argv[1])
+def scale_report(results, image):
+    runs = medians(results)
     patch = patch_table(runs)
     loads = load_table(runs)
     for size in ("64KiB", "16MiB"):
         load_steps_table(runs, size)
     recording = recording_table(runs)
-    plot(patch, loads, recording, sys.argv[2])
-    print(f"(plot: {sys.argv[2]})")
+    plot(patch, loads, recording, image)
+    print(f"(plot: {image})")
+
+
+def tab_rows(path):
+    with open(path) as lines:
+        return [line.rstrip("\n").split("\t") for line in lines if line.strip()]
+
+
+def instructions_report(totals_path, paths_path):
+    """Each path's instructions per call, less the path its pass also takes,
+    beside its limit's."""
+    totals = {row[0]: float(row[1]) for row in tab_rows(totals_path) if len(row) > 1}
+    passes = 1.0
+    order, limit, less = [], {}, {}
+    for row in tab_rows(paths_path):
+        if row[0] == "passes":
+            passes = float(row[1])
+        elif row[0] == "path":
+            row += [""] * (4 - len(row))
+            order.append(row[1])
+            limit[row[1]], less[row[1]] = row[2], row[3]
+    per_call = {name: totals.get(name, 0.0) / passes for name in order}
+    # In the paths' order, as the program lists them: a path's count is
+    # taken less the other path's count as it stands by then.
+    for name in order:
+        if less[name]:
+            per_call[name] -= per_call.get(less[name], 0.0)
+    print("| process path | instructions per call | limit | limit's instructions | ratio |")
+    print("|---|---:|---|---:|---:|")
+    for name in order:
+        if not limit[name]:
+            print(f"| {name} | {per_call[name]:.0f} | | | |")
+        else:
+            bound = per_call.get(limit[name], 0.0)
+            print(f"| {name} | {per_call[name]:.0f} | {limit[name]} | {bound:.0f} | {per_call[name] / bound:.2f} |")
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "scale":
+        scale_report(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "instructions":
+        instructions_report(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit("usage: bench_report.py scale RESULTS.json PLOT.png | instructions TOTALS.txt PATHS.txt")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "required_tools.h"
 #include "test_folder.h"
 #include "vargo_runner.h"
 
@@ -20,15 +21,7 @@ const std::string python = "/usr/bin/python3";
 
 bool pythonHasMido() { return runProgram(python, {"-c", "import mido"}).status == 0; }
 
-#define REQUIRE_MIDO_OR_SKIP()                                                              \
-    do {                                                                                    \
-        if (!pythonHasMido()) {                                                             \
-            if (std::getenv("CI") != nullptr) {                                             \
-                FAIL() << "CI lacks the Debian package python3-mido";                       \
-            }                                                                               \
-            GTEST_SKIP() << "skipped: the Debian package python3-mido is not installed"; \
-        }                                                                                   \
-    } while (false)
+#define REQUIRE_MIDO_OR_SKIP() REQUIRE_OR_SKIP(pythonHasMido(), "python3-mido")
 
 TEST(ExampleBeat, IsWhatItsScriptWrites) {
     REQUIRE_MIDO_OR_SKIP();

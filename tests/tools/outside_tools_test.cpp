@@ -3,6 +3,7 @@
 // example files what their makers make.
 #include "command_fixture.h"
 #include "note_names.h"
+#include "required_tools.h"
 
 #include <array>
 #include <cmath>
@@ -19,19 +20,6 @@ const std::string sourceFolder = VARGO_SOURCE_DIR;
 // Debian's python3-mido installs for the system interpreter only.
 const std::string python = "/usr/bin/python3";
 const char* const soundFonts[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
-
-bool inContinuousIntegration() { return std::getenv("CI") != nullptr; }
-
-// Answers a reason when the machine lacks what a test needs; CI must have it.
-#define REQUIRE_OR_SKIP(available, package)                                                           \
-    do {                                                                                              \
-        if (!(available)) {                                                                           \
-            if (inContinuousIntegration()) {                                                          \
-                FAIL() << "CI lacks the Debian package " << (package);                                \
-            }                                                                                         \
-            GTEST_SKIP() << "skipped: the Debian package " << (package) << " is not installed";       \
-        }                                                                                             \
-    } while (false)
 
 bool pythonHasMido() { return runProgram(python, {"-c", "import mido"}).status == 0; }
 
@@ -60,7 +48,8 @@ TEST_F(CommandTest, PlayedFilesReadBackWithMidoAsThePlayerSentThem) {
               "480 note_on 2 62 90\n"
               "480 note_off 2 60 90\n"
               "960 note_on 2 64 90\n"
-              "960 note_off 2 62 90\n");
+              "960 note_off 2 62 90\n"
+              "1440 note_off 2 64 90\n");
 }
 
 TEST_F(CommandTest, PlayedFilesRenderToSoundWithASynthesizer) {
@@ -269,10 +258,10 @@ TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
     const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
     EXPECT_EQ(facts.unit, "second");
     // C4, D4, E4, then the loop from step_from 1 to step_to 2: D4, E4, the
-    // last still sounding at the end, one beat after the last kick.
+    // last ended by vargo one beat after the last kick.
     expectBarsInPlace(facts, {{60, 0.0, 0.5}, {62, 0.5, 1.0}, {64, 1.0, 1.5}, {62, 1.5, 2.0}, {64, 2.0, 2.5}});
     for (size_t i = 0; i < facts.bars.size(); ++i) {
-        EXPECT_EQ(facts.bars[i].still, i + 1 == facts.bars.size()) << i;
+        EXPECT_FALSE(facts.bars[i].still) << i;
     }
     ASSERT_EQ(facts.kicks.size(), 5u);
     for (size_t i = 0; i < facts.kicks.size(); ++i) {

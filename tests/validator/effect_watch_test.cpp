@@ -49,7 +49,7 @@ void onAnotherThread(Work work, During during) {
     other.join();
 }
 
-TEST(EffectWatch, OnlyTheOutermostHookedCallCounts) {
+TEST(EffectWatch, OnlyTheOutermostHookedCallCountsButTheLedgerSeesEveryDepth) {
     validator::startWatch();
     validator::startLedger();
     {
@@ -63,8 +63,55 @@ TEST(EffectWatch, OnlyTheOutermostHookedCallCounts) {
     EXPECT_EQ(tally.total(), 2);
     EXPECT_EQ(tally.count(Effect::FileOpen), 1);
     EXPECT_EQ(tally.describe(), "fopen, malloc");
-    EXPECT_EQ(live.bytes, 16);
-    EXPECT_EQ(live.blocks, 1);
+    EXPECT_EQ(live.bytes, 80);
+    EXPECT_EQ(live.blocks, 2);
+}
+
+// A stream buffer allocated where no hook sees the caller (fseeko) and
+// released inside one that a hook sees (fclose) balances; a block that two
+// layers of one heap report (malloc, then HeapAlloc) is one block, released
+// once.
+TEST(EffectWatch, TheLedgerBalancesReleasesAtAnyDepthAndCountsABlockReportedTwiceOnce) {
+    validator::startLedger();
+    allocate(0x1000, 4096);
+    {
+        HookedCall close(Effect::FileAccess, "fclose");
+        release(0x1000);
+    }
+    {
+        HookedCall outer(Effect::Allocation, "malloc");
+        allocate(0x2000, 24);  // HeapAlloc inside malloc
+        outer.allocated(blockAt(0x2000), 16);
+    }
+    const validator::LiveHeap one = validator::liveHeap();
+    {
+        HookedCall outer(Effect::Release, "free");
+        outer.releasing(blockAt(0x2000));
+        release(0x2000);  // HeapFree inside free
+    }
+    const validator::LiveHeap none = validator::liveHeap();
+    validator::stopLedger();
+    EXPECT_EQ(one.blocks, 1);
+    EXPECT_EQ(one.bytes, 16);
+    EXPECT_EQ(none.blocks, 0);
+    EXPECT_EQ(none.bytes, 0);
+}
+
+TEST(EffectWatch, TheLedgerTellsTheStagesApart) {
+    validator::startLedger();
+    validator::setLedgerStage(1);
+    allocate(0x1000, 100);
+    allocate(0x2000, 300);
+    validator::setLedgerStage(2);
+    allocate(0x3000, 50);
+    release(0x1000);
+    const validator::LiveHeap loading = validator::liveHeapOfStage(1);
+    const validator::LiveHeap using_ = validator::liveHeapOfStage(2);
+    validator::stopLedger();
+    EXPECT_EQ(loading.bytes, 300);
+    EXPECT_EQ(loading.blocks, 1);
+    EXPECT_EQ(loading.largestBlock, 300);
+    EXPECT_EQ(using_.bytes, 50);
 }
 
 TEST(EffectWatch, TheHostsOwnWorkAndOtherThreadsDoNotCount) {

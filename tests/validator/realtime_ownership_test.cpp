@@ -53,6 +53,9 @@ const BrokenCase brokenCases[] = {
      "  FAIL   ownership: each instance keeps 32 bytes in 1 allocation after its ModOpClose (seed 5)"},
     {"keeps_per_load", "ownership",
      "  FAIL   ownership: loading and unloading the module file leaves memory behind (seed 5)"},
+    // The buffered-stdio module below, forgetting to close its note file.
+    {"keeps_stream", "ownership",
+     "  FAIL   ownership: a realistic run of three instances leaves memory behind after they are closed (seed 5)"},
 };
 
 // The line a check prints where the hooks cannot see the module's calls.
@@ -105,6 +108,31 @@ TEST_F(CheckTest, BothModulesPassTheRealtimeAndOwnershipChecksAndTheRecordersNot
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+}
+
+// A module that reads and writes its files with buffered stdio the ordinary
+// way (its streams' buffers allocated in calls the hooks do not see and
+// released in calls they do) passes every check. Built the usual way for
+// Windows, without returning the C++ runtime's pool at unload, it keeps that
+// pool at every load: a warning that names the cause and the remedy.
+TEST_F(CheckTest, AModuleWithOrdinaryBufferedStdioPassesEveryCheck) {
+    const tool_tests::ProgramRun run =
+        check(testing_support::moduleFilePath("stdio_module"), {"--seed", "5", "--seconds", "0.5"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+#if defined(_WIN32)
+    if (absent == nullptr) {
+        for (const char* line :
+             {"  warn   ownership: each load of the module file keeps ",
+              " after it is unloaded: the statically linked C++ runtime's pool for exceptions\n",
+              "remedy: return the pool as the library unloads"}) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        }
+    }
+#else
+    EXPECT_NE(run.out.find(absent != nullptr ? skipLine("ownership") : "  pass   ownership: "), std::string::npos)
+        << run.out;
+#endif
 }
 
 }  // namespace

@@ -46,12 +46,14 @@ std::atomic<bool> ledgerOpen{false};
 struct LedgerSlot {
     void* block;
     std::size_t size;
+    int stage;
 };
 constexpr std::size_t ledgerSlots = static_cast<std::size_t>(ledgerCapacity) * 2;
 LedgerSlot ledger[ledgerSlots];
 int64_t ledgerBytes = 0;
 int64_t ledgerBlocks = 0;
 bool ledgerOverflowed = false;
+int ledgerStage = 0;
 
 std::size_t slotOf(const void* block) {
     uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
@@ -62,19 +64,26 @@ std::size_t slotOf(const void* block) {
 
 std::size_t nextSlot(std::size_t slot) { return (slot + 1) % ledgerSlots; }
 
+// A block recorded again (by an outer and an inner layer of one heap) takes
+// the newer size and stays one block.
 void ledgerAdd(void* block, std::size_t size) {
     if (block == nullptr) {
         return;
+    }
+    std::size_t slot = slotOf(block);
+    while (ledger[slot].block != nullptr) {
+        if (ledger[slot].block == block) {
+            ledgerBytes += static_cast<int64_t>(size) - static_cast<int64_t>(ledger[slot].size);
+            ledger[slot].size = size;
+            return;
+        }
+        slot = nextSlot(slot);
     }
     if (ledgerBlocks >= ledgerCapacity) {
         ledgerOverflowed = true;
         return;
     }
-    std::size_t slot = slotOf(block);
-    while (ledger[slot].block != nullptr) {
-        slot = nextSlot(slot);
-    }
-    ledger[slot] = LedgerSlot{block, size};
+    ledger[slot] = LedgerSlot{block, size, ledgerStage};
     ledgerBytes += static_cast<int64_t>(size);
     ++ledgerBlocks;
 }
@@ -91,7 +100,7 @@ void ledgerRemove(const void* block) {
     std::size_t hole = slotOf(block);
     while (ledger[hole].block != block) {
         if (ledger[hole].block == nullptr) {
-            return;  // allocated before the ledger opened
+            return;  // allocated before the ledger opened, or released already by an outer layer
         }
         hole = nextSlot(hole);
     }
@@ -141,13 +150,13 @@ HookedCall::~HookedCall() {
 }
 
 void HookedCall::allocated(void* block, std::size_t size) noexcept {
-    if (outermost_ && ledgerOpen.load(std::memory_order_relaxed)) {
+    if (entered_ && ledgerOpen.load(std::memory_order_relaxed)) {
         ledgerAdd(block, size);
     }
 }
 
 void HookedCall::releasing(void* block) noexcept {
-    if (outermost_ && ledgerOpen.load(std::memory_order_relaxed)) {
+    if (entered_ && ledgerOpen.load(std::memory_order_relaxed)) {
         ledgerRemove(block);
     }
 }
@@ -223,11 +232,28 @@ void startLedger() noexcept {
     ledgerBytes = 0;
     ledgerBlocks = 0;
     ledgerOverflowed = false;
+    ledgerStage = 0;
     ledgerOpen.store(true, std::memory_order_relaxed);
     watchedThread.store(currentThread(), std::memory_order_release);
 }
 
-LiveHeap liveHeap() noexcept { return LiveHeap{ledgerBytes, ledgerBlocks, ledgerOverflowed}; }
+LiveHeap liveHeap() noexcept { return LiveHeap{ledgerBytes, ledgerBlocks, 0, ledgerOverflowed}; }
+
+void setLedgerStage(int stage) noexcept { ledgerStage = stage; }
+
+LiveHeap liveHeapOfStage(int stage) noexcept {
+    LiveHeap heap;
+    heap.overflowed = ledgerOverflowed;
+    for (const LedgerSlot& slot : ledger) {
+        if (slot.block != nullptr && slot.stage == stage) {
+            const int64_t size = static_cast<int64_t>(slot.size);
+            heap.bytes += size;
+            ++heap.blocks;
+            heap.largestBlock = size > heap.largestBlock ? size : heap.largestBlock;
+        }
+    }
+    return heap;
+}
 
 void stopLedger() noexcept {
     ledgerOpen.store(false, std::memory_order_relaxed);

@@ -8,6 +8,12 @@
 // intercepted call of that thread counts: an fopen that allocates its stream
 // is one fopen, a malloc that reaches HeapAlloc is one malloc. Thread starts
 // count on every thread while a thread watch runs.
+//
+// The heap ledger records every allocation and release of the watched
+// thread at any depth instead: a stream's buffer may be allocated inside a
+// call that no hook sees (fseeko) and released inside one that a hook sees
+// (fclose), and both must reach the ledger. A block that two layers report
+// (malloc, then the HeapAlloc it makes) is one block.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +41,7 @@ public:
     void releasing(void* block) noexcept;
 
 private:
-    bool entered_ = false;    // on the watched thread: counted in the depth
+    bool entered_ = false;    // on the watched thread, outside the host's work
     bool outermost_ = false;  // and not inside another hooked call
 };
 
@@ -84,14 +90,19 @@ void stopThreadWatch() noexcept;
 
 // The heap ledger: every block the calling thread allocates while it runs,
 // and whether it was released. Holds up to ledgerCapacity live blocks.
+// Each block carries the stage it was allocated in (setLedgerStage), so a
+// check can tell what loading a library left from what using it left.
 constexpr int ledgerCapacity = 1 << 16;
 struct LiveHeap {
     int64_t bytes = 0;
     int64_t blocks = 0;
-    bool overflowed = false;  // more live blocks than the ledger holds
+    int64_t largestBlock = 0;  // filled by liveHeapOfStage only
+    bool overflowed = false;   // more live blocks than the ledger holds
 };
 void startLedger() noexcept;
 LiveHeap liveHeap() noexcept;
+void setLedgerStage(int stage) noexcept;  // 0 when the ledger starts
+LiveHeap liveHeapOfStage(int stage) noexcept;
 void stopLedger() noexcept;
 
 // Null when the hooks work in this program; otherwise why they cannot
