@@ -208,7 +208,7 @@ TEST_F(Lv2Player, PlaysWhatVargoPlayPlays) {
     // a lead-in block before its time 0: the plug-in's frame 64.
     const std::string melody = VARGO_SOURCE_FOLDER "/examples/melody.vargo";
     const std::string listing = commandOutput(host::programFolder() + "/vargo play " + melody + " -o " +
-                                              file("played.mid") + " --kicks 8 --next-noteoff 2 --sample-rate 48000");
+                                              file("played.mid") + " --kicks 8 --next-noteoff 2 --sample-rate 48000 --hold-last");
     const std::vector<TimedMidi> expected = vargoPlayListing(listing, 50, 64);
     ASSERT_EQ(expected.size(), 15u) << listing;
 
