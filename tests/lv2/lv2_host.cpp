@@ -16,8 +16,6 @@
 
 namespace lv2_test {
 
-std::string builtBundle() { return VARGO_LV2_BUNDLE_FOLDER; }
-
 Lv2Host::Lv2Host(const std::string& bundleFolder) {
     world_ = lilv_world_new();
     map_ = LV2_URID_Map{this, &mapUri};

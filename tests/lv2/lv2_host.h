@@ -25,6 +25,8 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "bundle_folder.h"
+
 namespace lv2_test {
 
 constexpr const char* playerUri = "urn:vargo:lv2:player";
@@ -176,8 +178,5 @@ private:
     LV2_Log_Log log_{};
     std::vector<LilvNode*> nodes_;
 };
-
-// The bundle built beside the tests.
-std::string builtBundle();
 
 }  // namespace lv2_test
