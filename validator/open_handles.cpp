@@ -4,34 +4,36 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace validator {
 namespace {
 
-// Far past what a check's process holds; a module that leaks handles
-// shows long before its handles reach this.
-constexpr long probedValues = 16384;
+// The system hands out the lowest free descriptor, and Windows the lowest
+// free handle value, so the open ones lie low: the count stops after this
+// many free ones in a row.
+constexpr int freeInARow = 256;
+
+bool isOpen(int slot) noexcept {
+#if defined(_WIN32)
+    // Not every system keeps a count of a process's handles (Wine answers
+    // 0); handle values are multiples of 4, each asked on its own.
+    DWORD flags = 0;
+    return GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(slot + 1) * 4), &flags) != 0;
+#else
+    return fcntl(slot, F_GETFD) != -1;
+#endif
+}
 
 }  // namespace
 
 int openHandles() noexcept {
     int open = 0;
-#if defined(_WIN32)
-    // The system's count of a process's handles is not kept everywhere
-    // (Wine answers 0); handle values are multiples of 4, so each is asked.
-    DWORD flags = 0;
-    for (ULONG_PTR value = 4; value < static_cast<ULONG_PTR>(probedValues) * 4; value += 4) {
-        open += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+    for (int slot = 0, free = 0; free < freeInARow; ++slot) {
+        const bool taken = isOpen(slot);
+        open += taken ? 1 : 0;
+        free = taken ? 0 : free + 1;
     }
-#else
-    const long limit = sysconf(_SC_OPEN_MAX);
-    const long probed = limit > 0 && limit < probedValues ? limit : probedValues;
-    for (int descriptor = 0; descriptor < probed; ++descriptor) {
-        open += fcntl(descriptor, F_GETFD) != -1 ? 1 : 0;
-    }
-#endif
     return open;
 }
 

@@ -33,6 +33,8 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"floating_point", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: rounding toward "
           "zero instead of to nearest (seed 5)"}},
+        {"large_stack", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
         {"small_blocks", {"--only", "inputs"}, 3,
          {"  CRASH  inputs: the module crashed the host with ",
           " during block size 1 at 48000 Hz: process, audio inputs rising (seed 5)"}},

@@ -73,7 +73,7 @@ std::string skipLine(const std::string& check) {
 TEST_F(CheckTest, EachModuleBrokenForTheRealtimeOrOwnershipCheckFailsItWithTheCall) {
     for (const BrokenCase& broken : brokenCases) {
         const tool_tests::ProgramRun run =
-            check(brokenModulePath(broken.module), {"--seed", "5", "--only", broken.check});
+            check(brokenModulePath(broken.module), {"--seed", "5", "--seconds", "0.5", "--only", broken.check});
         const std::string expected = absent != nullptr ? skipLine(broken.check) : broken.line;
         EXPECT_NE(run.out.find(expected), std::string::npos) << broken.module << ": " << expected << "\n" << run.out;
         EXPECT_EQ(run.status, absent != nullptr ? 0 : 1) << broken.module << "\n" << run.out << run.err;
