@@ -5,6 +5,7 @@
 #include "check.h"
 #include "command_options.h"
 #include "commands.h"
+#include "number_ranges.h"
 
 namespace vargo {
 namespace {
@@ -32,13 +33,13 @@ void addCheckCommand(CLI::App& app, int& status) {
     check->add_option("modules", options.modules, "Module files")->type_name("MODULE");
     check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
         ->type_name("S")
-        ->check(CLI::PositiveNumber)
+        ->check(numberAbove(0, 86400))
         ->capture_default_str();
     check->add_option("--seed", options.seed, "Seed of the random sequences, to repeat a run (default: a new one)")
         ->type_name("N");
     check->add_option("--timeout", options.timeout, "Seconds a check may run before it counts as hung (default: 10 + S)")
         ->type_name("T")
-        ->check(CLI::PositiveNumber);
+        ->check(numberAbove(0, 86400));
     const CLI::Validator knownCheck(
         [](std::string& name) {
             for (const validator::CheckDefinition& known : validator::allChecks()) {

@@ -4,6 +4,7 @@
 #include "note_file_kind.h"
 #include "note_names.h"
 #include "piano_roll.h"
+#include "picture_format.h"
 #include "text_table.h"
 
 namespace vargo {
@@ -33,12 +34,13 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
     std::optional<PendingOutput> picture;
     if (!options.picture.empty()) {
         refuseOutputsThatAreInputs({{"the note file", options.noteFile}}, {{"the picture", options.picture}});
+        checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
     const std::string notes = readWholeFile(options.noteFile);
     refuseMidiFileAsNotes(options.noteFile, notes);
     if (picture) {
-        picture->write(pianoRollSvg(rollOf(options.noteFile, notes)));
+        picture->write(pictureBytes(pianoRollSvg(rollOf(options.noteFile, notes)), options.picture));
         picture->commit();
     }
     out << options.noteFile << ": " << notes.size() << (notes.size() == 1 ? " note" : " notes")

@@ -104,7 +104,22 @@ std::vector<ErrorCase> errorCases() {
         {"InfoTextAsModule", {"info", "not-a-module.so"}, "not-a-module.so: cannot load the module file"},
         {"UnknownCommand", {"dance"}, "A subcommand is required"},
         {"MissingOutput", {"play", "notes.vargo"}, "--output is required"},
-        {"KicksNotANumber", with(play, {"--kicks", "many"}), "--kicks"},
+        {"KicksNotANumber", with(play, {"--kicks", "many"}), "--kicks: many is not a whole number; give one from 1 to "
+                                                             "2147483647"},
+        {"KicksZero", with(play, {"--kicks", "0"}), "--kicks: 0 is outside the range 1 to 2147483647 (see"},
+        {"KicksPastAnyCount", with(play, {"--kicks", "99999999999999999999999"}),
+         "--kicks: 99999999999999999999999 is outside the range 1 to 2147483647"},
+        {"KicksPastTheClock", with(play, {"--kicks", "97391"}),
+         "--kicks: playing 97391 kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count; at "
+         "120.0 bpm and 44100 Hz, 97390 kicks fit"},
+        {"KicksPastTheClockAtAnotherTempo", with(play, {"--kicks", "97391", "--bpm", "60", "--sample-rate", "48000"}),
+         "at 60.0 bpm and 48000 Hz, 44738 kicks fit"},
+        {"BpmZero", with(play, {"--bpm", "0"}), "--bpm: 0 is outside the range: give a number above 0 and up to 100000"},
+        {"SampleRateNotANumber", with(play, {"--sample-rate", "fast"}),
+         "--sample-rate: fast is not a number; give one above 0 and up to 1000000"},
+        {"BlockZero", with(play, {"--block", "0"}), "--block: 0 is outside the range 1 to 65536"},
+        {"CheckSecondsZero", {"check", player, "--seconds", "0"},
+         "--seconds: 0 is outside the range: give a number above 0 and up to 86400"},
     };
 }
 
