@@ -61,6 +61,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     settings.budgetSeconds = options.timeout ? *options.timeout : 0.0;
     settings.only = options.only;
     settings.foreground = options.reproduce;
+    settings.modules = options.ourModulesEverywhere;
     const std::string json = options.json.empty() ? "" : absolutePath(options.json);
     std::vector<std::string> paths;
     for (const std::string& path : options.modules) {

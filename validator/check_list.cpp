@@ -3,6 +3,7 @@
 #include "check.h"
 #include "checks.h"
 #include "determinism_run.h"
+#include "known_modules.h"
 
 namespace validator {
 
@@ -27,6 +28,13 @@ const std::vector<CheckDefinition>& allChecks() {
         {"realtime", "no heap call, lock, wait, file access or thread start in process and midiIn; no thread ever", {"pin-table"}, checkRealtime},
         {"ownership", "each instance releases its heap at ModOpClose; cycles of instances and loads never grow it", {"pin-table"}, checkOwnership},
         {"timing", "median and worst process call; warns past a tenth of a 64-sample block at 48 kHz", {"pin-table"}, checkTiming},
+        // The checks of the two modules of this system (--modules), which
+        // run on those two modules only.
+        {"take-on-disk", "VARGO_REC_1: a take recorded and closed is on disk whole", {"pin-table"}, checkTakeOnDisk, {}, recorderName},
+        {"take-kept", "VARGO_REC_1: choosing the same note file again keeps its take", {"pin-table"}, checkTakeKept, {}, recorderName},
+        {"player-read-only", "VARGO_PLAY_KICK_from_to: the player never writes its note file", {"pin-table"}, checkPlayerReadOnly, {}, playerName},
+        {"stop-silent", "VARGO_PLAY_KICK_from_to: STOP sends nothing", {"pin-table"}, checkStopSilent, {}, playerName},
+        {"playback", "VARGO_PLAY_KICK_from_to: every kick sends the note and note-off the model says", {"pin-table"}, checkPlayback, {}, playerName},
     };
     return checks;
 }
