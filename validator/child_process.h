@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "validator.h"
 #include "child_channel.h"
 
 namespace validator {
@@ -63,13 +64,5 @@ void stopChecksOnSignals();
 
 // The child's side: carries out the channel's task and marks it finished.
 void runChildTask(ChildChannel& channel);
-
-#if defined(_WIN32)
-// The internal argument vargo.exe is started with as a child, followed by the
-// channel's name.
-constexpr const char* childArgument = "--validator-child";
-// main() of such a child. Answers its exit status.
-int runChildProcess(const char* channelName);
-#endif
 
 }  // namespace validator

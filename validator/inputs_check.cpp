@@ -6,7 +6,7 @@
 #include <map>
 
 #include "checks.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "quoted_text.h"
 #include "random_sequences.h"
 
@@ -40,16 +40,15 @@ struct LentText {
 class InputsWatch : public SequenceWatch {
 public:
     explicit InputsWatch(const std::vector<host::PinDescription>& pins) {
-        const std::vector<int32_t> indices = hostIndices(pins);
         for (size_t i = 0; i < pins.size(); ++i) {
-            if (indices[i] < 0) {
+            if (pins[i].hostIndex < 0) {
                 continue;
             }
             if (pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
-                inputs_.push_back(InputPin{indices[i], pins[i].name});
+                inputs_.push_back(InputPin{pins[i].hostIndex, pins[i].name});
             }
             if (pins[i].info.datatype == PinTypeText && pins[i].info.variable != nullptr) {
-                textSlots_.push_back(indices[i]);
+                textSlots_.push_back(pins[i].hostIndex);
             }
         }
     }
@@ -61,30 +60,47 @@ public:
         // described again.
         const LentText* lent = &lent_;
         const std::vector<host::PinDescription>& declared = instance.describePins();
-        const std::vector<int32_t> indices = hostIndices(declared);
         for (size_t i = 0; i < declared.size(); ++i) {
-            const bool lends = std::find(textSlots_.begin(), textSlots_.end(), indices[i]) != textSlots_.end();
-            if (indices[i] >= 0 && lends && declared[i].info.variable != nullptr) {
+            const bool lends = std::find(textSlots_.begin(), textSlots_.end(), declared[i].hostIndex) != textSlots_.end();
+            if (declared[i].hostIndex >= 0 && lends && declared[i].info.variable != nullptr) {
                 std::memcpy(declared[i].info.variable, &lent, sizeof lent);
             }
         }
     }
 
-    void beforeProcess(host::HostInstance& instance, int32_t bufferLength) override {
+    void beforeCall(const host::HostCall& call) override {
+        if (call.entry != host::CallEntry::Process) {
+            return;
+        }
         for (const InputPin& pin : inputs_) {
-            const float* samples = instance.audio(pin.hostIndex);
-            saved_[pin.hostIndex].assign(samples, samples + bufferLength);
+            const float* samples = call.instance->audio(pin.hostIndex);
+            saved_[pin.hostIndex].assign(samples, samples + call.instance->bufferLength());
         }
     }
 
-    std::string afterProcess(host::HostInstance& instance, int32_t bufferLength) override {
+    void afterCall(const host::HostCall& call) override {
+        if (call.entry == host::CallEntry::Process) {
+            processFault_ = inputsFault(*call.instance, call.instance->bufferLength());
+        }
+    }
+
+    std::string processFault() override {
+        std::string fault;
+        fault.swap(processFault_);
+        return fault;
+    }
+
+    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override { return lentTextFault(); }
+
+private:
+    std::string inputsFault(host::HostInstance& instance, int32_t bufferLength) {
         for (const InputPin& pin : inputs_) {
             const float* samples = instance.audio(pin.hostIndex);
             const std::vector<float>& before = saved_[pin.hostIndex];
             for (int32_t i = 0; i < bufferLength; ++i) {
                 if (std::memcmp(&samples[i], &before[static_cast<size_t>(i)], sizeof(float)) != 0) {
                     return "process wrote into the input buffer of pin " + std::to_string(pin.hostIndex) + " " +
-                           quotedText(pin.name) + ": sample " + std::to_string(i) + " was " +
+                           host::quotedText(pin.name) + ": sample " + std::to_string(i) + " was " +
                            std::to_string(before[static_cast<size_t>(i)]) + " and is now " +
                            std::to_string(samples[i]);
                 }
@@ -93,9 +109,6 @@ public:
         return lentTextFault();
     }
 
-    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override { return lentTextFault(); }
-
-private:
     std::string lentTextFault() const {
         return lent_ == LentText() ? "" : "the module wrote into the text the host keeps in a text pin's slot";
     }
@@ -104,6 +117,7 @@ private:
     std::vector<int32_t> textSlots_;
     std::map<int32_t, std::vector<float>> saved_;
     LentText lent_;
+    std::string processFault_;
 };
 
 // Each kind of event, delivered through a record with guard bytes around it.

@@ -15,7 +15,7 @@
 #include "checks.h"
 #include "effect_watch.h"
 #include "host_work_entries.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "scenario_run.h"
 
 #if defined(_WIN32)
@@ -112,11 +112,11 @@ host::ModuleEntries watchedEntries(const host::ModuleFile& file) {
     return withHostWorkUnwatched(file.entries());
 }
 
-class TrailOnly : public ScenarioObserver {
+class TrailOnly : public host::CallObserver {
 public:
     explicit TrailOnly(Trail& trail) : trail_(trail) {}
-    void beforeCall(const ScenarioCall& call) override { trail_.note(call.round, call.step, call.action); }
-    void afterCall(const ScenarioCall&) override {}
+    void beforeCall(const host::HostCall& call) override { trail_.note(call.round, call.step, call.action); }
+    void afterCall(const host::HostCall&) override {}
 
 private:
     Trail& trail_;
@@ -124,10 +124,9 @@ private:
 
 std::vector<int32_t> textPins(const std::vector<host::PinDescription>& pins) {
     std::vector<int32_t> found;
-    const std::vector<int32_t> indices = hostIndices(pins);
     for (size_t i = 0; i < pins.size(); ++i) {
-        if (indices[i] >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
-            found.push_back(indices[i]);
+        if (pins[i].hostIndex >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
+            found.push_back(pins[i].hostIndex);
         }
     }
     return found;
