@@ -1,12 +1,13 @@
 # vargo_module_library(<name> [USUAL_RUNTIME] SOURCES ...): a module file the
-# host loads, built from the shared frame and the module's own sources. The
+# host loads, built from the shared frame, the frame's direct file work and the
+# module's own sources. The
 # file is named <name>.sem on Windows and <name>.so elsewhere, with no "lib"
 # prefix, and exports only getModuleProperties and makeModule. USUAL_RUNTIME
 # leaves out the release of the C++ runtime's pool at unload, as a module
 # built the usual way does without it.
 function(vargo_module_library name)
     cmake_parse_arguments(PARSE_ARGV 1 MODULE "USUAL_RUNTIME" "" "SOURCES")
-    add_library(${name} MODULE ${MODULE_SOURCES} $<TARGET_OBJECTS:vargo_frame>)
+    add_library(${name} MODULE ${MODULE_SOURCES} $<TARGET_OBJECTS:vargo_frame> $<TARGET_OBJECTS:vargo_frame_direct>)
     if(NOT MODULE_USUAL_RUNTIME)
         target_sources(${name} PRIVATE $<TARGET_OBJECTS:vargo_frame_runtime_release>)
     endif()

@@ -15,11 +15,14 @@ void writeDiagnosticsLine(const char* format, ...) noexcept {
     va_start(arguments, format);
     std::vsnprintf(diagnosticsLine, sizeof diagnosticsLine, format, arguments);
     va_end(arguments);
+    emitDiagnosticsLine(diagnosticsLine);
+}
 
+void appendToDiagnosticsLog(const char* line) noexcept {
     std::FILE* log = nullptr;
     if (openExclusive(VARGO_DIAGNOSTICS_LOG_PATH, "a+", &log) != 0) {
         return;
     }
-    std::fputs(diagnosticsLine, log);
+    std::fputs(line, log);
     std::fclose(log);
 }

@@ -28,6 +28,7 @@ struct TimeDivision {
 struct TimedMessage {
     uint64_t tick = 0;  // from the start of the file
     ChannelMessage message;
+    int track = 0;  // the track it came from, counted from 0; writers ignore it
 };
 
 struct TempoChange {
@@ -47,6 +48,8 @@ struct Song {
     // Each track chunk byte for byte, "MTrk" and length included, so that
     // the song can be written out again unchanged.
     std::vector<std::string> trackChunks;
+    // Each track's name, from its first track name event; empty for none.
+    std::vector<std::string> trackNames;
     uint64_t endTick = 0;  // where the longest track ends
 };
 

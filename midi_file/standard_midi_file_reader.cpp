@@ -12,6 +12,7 @@ constexpr uint8_t sysExStatus = 0xF0;
 constexpr uint8_t sysExContinuation = 0xF7;
 constexpr uint8_t endOfTrackType = 0x2F;
 constexpr uint8_t tempoType = 0x51;
+constexpr uint8_t trackNameType = 0x03;
 
 std::string hexByte(unsigned value) {
     char text[8];
@@ -91,6 +92,7 @@ private:
 };
 
 struct TrackMessages {
+    std::string name;
     std::vector<TimedMessage> messages;
     std::vector<TempoChange> tempoChanges;
     uint64_t endTick = 0;
@@ -181,7 +183,7 @@ private:
                             error);
             }
         }
-        track.messages.push_back(TimedMessage{tick_, message});
+        track.messages.push_back(TimedMessage{tick_, message, trackNumber_ - 1});
         return true;
     }
 
@@ -207,6 +209,14 @@ private:
             }
             cursor_.readBigEndian(3, tempo);
             track.tempoChanges.push_back(TempoChange{tick_, tempo});
+            return true;
+        }
+        if (type == trackNameType && track.name.empty()) {
+            for (uint32_t i = 0; i < length; ++i) {
+                uint8_t byte = 0;
+                cursor_.read8(byte);
+                track.name += static_cast<char>(byte);
+            }
             return true;
         }
         cursor_.skip(length);
@@ -338,6 +348,7 @@ bool readSong(const std::string& bytes, Song& song, std::string& error) {
             return false;
         }
         song.endTick = std::max(song.endTick, track.endTick);
+        song.trackNames.push_back(track.name);
         messages.insert(messages.end(), track.messages.begin(), track.messages.end());
         tempoChanges.insert(tempoChanges.end(), track.tempoChanges.begin(), track.tempoChanges.end());
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "fixed_text.h"
 
@@ -13,31 +12,21 @@ namespace recording {
 extern uint8_t recGate;
 // Error code of the last attempt to open the note file; 0 while it is open.
 extern int32_t noteOpenError;
-// The open note file; valid only while noteOpenError is 0.
-extern std::FILE* noteStream;
-// The note file's stream buffer. The C library would allocate one at the
-// first note written; the stream gets this one as soon as it is open, so
-// recording a note never allocates.
-constexpr size_t noteStreamBufferSize = 4096;
-extern char noteStreamBuffer[noteStreamBufferSize];
 // OUTFILE's text as last received from the host, and the path opened from it.
 extern char outFileText[fixedTextSize];
 extern char outFilePath[fixedTextSize];
 
-// Appends one note to the note file's buffer; the result is not looked at.
-// The stream takes no lock for it: the host never overlaps calls into the
-// recorder, and a note may arrive on the host's audio thread.
-inline void appendNote(int note) noexcept {
-#if defined(_WIN32)
-    static_cast<void>(_fputc_nolock(note, noteStream));
-#else
-    static_cast<void>(putc_unlocked(note, noteStream));
-#endif
-}
+// The note file's three operations. The module files carry them out at once
+// inside the host's call (note_stream_direct.cpp); the LV2 plug-ins, whose
+// recorder runs on the audio thread, queue them in order for their worker.
 
-// Opens `path` as the note file for appending, for exclusive use, with
-// noteStreamBuffer as its buffer; sets noteOpenError and noteStream.
+// Opens `path` as the note file for appending, for exclusive use; sets
+// noteOpenError.
 void openNoteFile(const char* path) noexcept;
+
+// Appends one note to the note file. Called only while noteOpenError is 0;
+// the result is not looked at. May run on the host's audio thread.
+void appendNote(int note) noexcept;
 
 // Flushes and closes the note file if one is open. Afterwards nothing is
 // recorded until a new note file is opened.

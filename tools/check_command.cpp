@@ -33,6 +33,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     request.seed = options.seed ? *options.seed : std::random_device{}();
     request.budgetSeconds = options.timeout ? *options.timeout : 0.0;
     request.only = options.only;
+    request.reproduce = options.reproduce;
     request.json = !options.json.empty();
     // The JSON file is named from where vargo was started, not from the
     // scratch folder the checks run in.

@@ -4,6 +4,7 @@
 
 #include "command_options.h"
 #include "commands.h"
+#include "number_ranges.h"
 #include "validator.h"
 
 namespace vargo {
@@ -32,13 +33,13 @@ void addCheckCommand(CLI::App& app, int& status) {
     check->add_option("modules", options.modules, "Module files")->type_name("MODULE");
     check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
         ->type_name("S")
-        ->check(CLI::PositiveNumber)
+        ->check(numberAbove(0, 86400))
         ->capture_default_str();
     check->add_option("--seed", options.seed, "Seed of the random sequences, to repeat a run (default: a new one)")
         ->type_name("N");
     check->add_option("--timeout", options.timeout, "Seconds a check may run before it counts as hung (default: 10 + S)")
         ->type_name("T")
-        ->check(CLI::PositiveNumber);
+        ->check(numberAbove(0, 86400));
     const CLI::Validator knownCheck(
         [](std::string& name) {
             return validator::isCheckName(name) ? std::string()
@@ -49,6 +50,9 @@ void addCheckCommand(CLI::App& app, int& status) {
         ->type_name("NAME")
         ->check(knownCheck);
     check->add_option("--json", options.json, "Also write the report as JSON into this file")->type_name("FILE");
+    check->add_flag("--reproduce", options.reproduce,
+                    "Run only the checks --only names, in this process and unwatched, to step into a failure with a "
+                    "debugger");
     check->add_flag("--list", line->list, "List the checks, one line each, and run none");
     check->footer(checkFooter);
     check->callback([line, &status] {

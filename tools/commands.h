@@ -21,6 +21,9 @@ struct RecordOptions {
     std::string output;
     std::string recorder;
     bool zeroVelocityAsNoteOff = false;
+    std::optional<int> track;    // only this track, counted from 1
+    std::optional<int> channel;  // only this channel, 1 to 16
+    bool listTracks = false;     // list the song's tracks and record nothing
 };
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err);
 
@@ -46,8 +49,10 @@ struct PlayOptions {
     // Leaves the notes sounding at the end as the player left them, instead
     // of ending them one beat after the last kick.
     bool holdLast = false;
+    // The channel pin takes the lowest channel the song leaves free.
+    bool autoChannel = false;
 };
-int runPlay(const PlayOptions& options, std::ostream& out);
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 struct NotesOptions {
     std::string noteFile;
@@ -62,6 +67,7 @@ struct CheckOptions {
     std::optional<double> timeout;  // seconds each check may run; 10 plus --seconds when not given
     std::vector<std::string> only;  // checks to run, with what they need; all when empty
     std::string json;               // file for the machine-readable report, or empty
+    bool reproduce = false;         // the checks in vargo's own process, for a debugger
 };
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 // The checks of `vargo check --list`, one line each.

@@ -30,6 +30,18 @@ KickNotes kickNotesOf(const PlayOptions& options) {
     return kicks;
 }
 
+// The most kicks of an even beat whose run, a beat beyond the last kick
+// included, the sample clock and a MIDI file's delta times can count.
+int64_t mostKicks(double samplesPerBeat, int32_t blockLength) {
+    const double clockBeats = (static_cast<double>(std::numeric_limits<int32_t>::max()) - blockLength) / samplesPerBeat;
+    const double fileBeats = static_cast<double>(smf::maxDeltaTicks) / evenBeatTicksPerQuarter;
+    int64_t kicks = static_cast<int64_t>(std::floor(std::min(clockBeats, fileBeats))) - 1;
+    while (kicks > 0 && !fitsTheSampleClock(static_cast<double>(kicks + 1) * samplesPerBeat + blockLength, 0)) {
+        --kicks;
+    }
+    return std::max<int64_t>(kicks, 0);
+}
+
 }  // namespace
 
 KickPlan evenBeatPlan(const PlayOptions& options, size_t noteCount) {
@@ -51,7 +63,10 @@ KickPlan evenBeatPlan(const PlayOptions& options, size_t noteCount) {
         static_cast<double>(kicks + 1) * evenBeatTicksPerQuarter > static_cast<double>(smf::maxDeltaTicks)) {
         throw ToolError(options.kicks ? "--kicks" : options.noteFile,
                         "playing " + std::to_string(kicks) +
-                            " kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count");
+                            " kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count; at " +
+                            fixedPoint(options.beatsPerMinute, 1) + " bpm and " + fixedPoint(options.sampleRate, 0) +
+                            " Hz, " + std::to_string(mostKicks(plan.schedule.samplesPerBeat(), options.blockLength)) +
+                            " kicks fit");
     }
     plan.endSample = plan.schedule.beatStart(kicks);
     plan.endsWhenSilent = !options.kicks;

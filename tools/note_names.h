@@ -10,6 +10,10 @@ namespace vargo {
 // The name of a note number 0 to 127, such as "C#4"; "-" for other values.
 std::string noteName(int note);
 
+// General MIDI's name of the drum that a note number 35 to 81 plays on the
+// drum channel 10, such as "Acoustic Bass Drum"; empty for other notes.
+std::string drumName(int note);
+
 // Says which octave convention noteName follows, for help and listings.
 extern const char* const octaveConvention;
 

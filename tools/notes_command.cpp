@@ -1,8 +1,10 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
+#include "note_file_kind.h"
 #include "note_names.h"
 #include "piano_roll.h"
+#include "picture_format.h"
 #include "text_table.h"
 
 namespace vargo {
@@ -32,11 +34,13 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
     std::optional<PendingOutput> picture;
     if (!options.picture.empty()) {
         refuseOutputsThatAreInputs({{"the note file", options.noteFile}}, {{"the picture", options.picture}});
+        checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
     const std::string notes = readWholeFile(options.noteFile);
+    refuseMidiFileAsNotes(options.noteFile, notes);
     if (picture) {
-        picture->write(pianoRollSvg(rollOf(options.noteFile, notes)));
+        picture->write(pictureBytes(pianoRollSvg(rollOf(options.noteFile, notes)), options.picture));
         picture->commit();
     }
     out << options.noteFile << ": " << notes.size() << (notes.size() == 1 ? " note" : " notes")
@@ -51,6 +55,11 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
     }
     if (picture) {
         out << options.picture << ": a piano roll of the notes by index\n";
+    }
+    if (notes.size() < 2) {
+        err << "warning: " << options.noteFile << ": a note file of " << notes.size()
+            << (notes.size() == 1 ? " note" : " notes")
+            << " never plays: the player plays only sequences of two notes or more\n";
     }
     for (size_t i = 0; i < notes.size(); ++i) {
         const int byte = static_cast<unsigned char>(notes[i]);

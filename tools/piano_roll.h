@@ -1,7 +1,10 @@
 // A piano roll as a self-contained SVG picture: a bar per note, note names
 // on the pitch axis, time (or the note's index) on the other, kicks marked.
 // Readable in print: black, white and grey only, and every mark that means
-// something is a shape or a text, never a colour alone.
+// something is a shape or a text, never a colour alone. A whole song wraps
+// into lines like a score, each with its own note names, kick numbers
+// above and its time axis below; a song too long or too dense to draw note
+// by note within a few megabytes is drawn as a summary that says so.
 #pragma once
 
 #include <string>
@@ -23,6 +26,8 @@ struct PianoRoll {
     double length = 0.0;             // the axis's end, in its unit
     std::vector<RollBar> bars;
     std::vector<double> kicks;  // in the axis's unit
+    std::vector<double> loopJumps;  // where the loop goes back, in the axis's unit
+    std::string loopJumpLabel;      // what a jump goes back to, such as "step_from 2"
 };
 
 std::string pianoRollSvg(const PianoRoll& roll);

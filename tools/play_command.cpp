@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -14,11 +15,14 @@
 #include "kick_plan.h"
 #include "loaded_module.h"
 #include "midi_message.h"
+#include "note_file_kind.h"
 #include "note_names.h"
 #include "pin_description.h"
 #include "piano_roll.h"
+#include "picture_format.h"
 #include "played_listing.h"
 #include "player_run.h"
+#include "song_channels.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
 #include "tool_error.h"
@@ -45,7 +49,9 @@ size_t checkNoteFile(const std::string& path) {
     // Then the hold, as a held file cannot even be read on some systems.
     const int error = tryHolding(path);
     refuseHeldNoteFile(path, error);
-    const size_t notes = readWholeFile(path).size();
+    const std::string bytes = readWholeFile(path);
+    refuseMidiFileAsNotes(path, bytes);
+    const size_t notes = bytes.size();
     if (path.size() >= moduleTextCapacity) {
         throw ToolError(path, "the path is too long: the player takes file names of up to " +
                                   std::to_string(moduleTextCapacity - 1) + " bytes");
@@ -134,8 +140,24 @@ std::string pinValueUsed(const LoadedModule& player, const char* pin, const std:
     return given ? std::to_string(*given) : player.pinNamed(pin).defaultValue;
 }
 
+// The kicks at which a loop goes back, by the loop rule the player follows
+// (the guide's loop table, which its tests play, shows it): once it has
+// played the loop's last note, step_to or the file's last, the next kick
+// plays step_from when that lies inside the loop, the first note otherwise.
+// Answers the first such kick and the kicks between two of them; nothing
+// without a loop.
+std::optional<std::pair<int64_t, int64_t>> loopJumpKicks(size_t noteCount, int stepFrom, int stepTo, bool loop) {
+    if (!loop || noteCount < 2) {
+        return std::nullopt;
+    }
+    const int lastNote = static_cast<int>(noteCount) - 1;
+    const int loopEnd = stepTo == 0 || stepTo > lastNote ? lastNote : stepTo;
+    const int back = stepFrom > 0 && stepFrom < loopEnd ? stepFrom : 0;
+    return std::make_pair(int64_t{loopEnd} + 1, int64_t{loopEnd} - back + 1);
+}
+
 PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& plan, const PlayOptions& options,
-                 const LoadedModule& player, const std::string& playerName) {
+                 const LoadedModule& player, const std::string& playerName, size_t noteCount) {
     PianoRoll roll;
     roll.title = options.noteFile + " played by " + playerName + plan.description;
     const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
@@ -150,12 +172,37 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
     for (int64_t kick = 0; kick < run.kicksSent; ++kick) {
         roll.kicks.push_back(static_cast<double>(plan.schedule.pulseBlockStart(kick)) / options.sampleRate);
     }
+    const int stepFrom = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom).c_str());
+    const int stepTo = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo).c_str());
+    const auto jumps = loopJumpKicks(noteCount, stepFrom, stepTo, options.loop);
+    if (jumps) {
+        for (int64_t kick = jumps->first; kick < run.kicksSent; kick += jumps->second) {
+            roll.loopJumps.push_back(roll.kicks[static_cast<size_t>(kick)]);
+        }
+        const int64_t back = jumps->first - jumps->second;
+        roll.loopJumpLabel = back > 0 ? "step_from " + std::to_string(back) : "the first note";
+    }
     return roll;
 }
 
 }  // namespace
 
-int runPlay(const PlayOptions& options, std::ostream& out) {
+namespace {
+
+// The channel --channel auto chooses: the lowest the song leaves free.
+int freeChannel(const KickPlan& plan, const PlayOptions& options) {
+    const std::optional<int> channel = lowestFreeChannel(plan.song ? channelsOf(*plan.song) : std::set<int>{});
+    if (!channel) {
+        throw ToolError("--channel", "auto: " + options.kicksFrom +
+                                         " plays on every channel but 10; choose one with --channel C");
+    }
+    return *channel;
+}
+
+}  // namespace
+
+int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
+    PlayOptions options = given;
     std::vector<NamedFile> inputs = {{"the note file", options.noteFile}, {"the player module", options.player}};
     if (!options.kicksFrom.empty()) {
         inputs.push_back({"the song", options.kicksFrom});
@@ -167,6 +214,9 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     refuseOutputsThatAreInputs(inputs, outputs);
     const size_t noteCount = checkNoteFile(options.noteFile);
     const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
+    if (options.autoChannel) {
+        options.channel = freeChannel(plan, options);
+    }
     const LoadedModule player = loadModule(options.player);
     PlayerSettings settings;
     settings.noteFile = options.noteFile;
@@ -179,6 +229,7 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     PendingOutput midiFile(options.output);
     std::optional<PendingOutput> picture;
     if (!options.picture.empty()) {
+        checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
 
@@ -192,7 +243,9 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
     if (picture) {
-        picture->write(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName)));
+        picture->write(
+            pictureBytes(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName, noteCount)),
+                         options.picture));
         picture->commit();
     }
     midiFile.commit();
@@ -231,6 +284,19 @@ int runPlay(const PlayOptions& options, std::ostream& out) {
             << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
             << " s, one beat after the last kick that played (--hold-last leaves "
             << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";
+    }
+    if (options.autoChannel) {
+        out << "--channel auto: the player plays on channel " << *options.channel + 1 << " (pin value "
+            << *options.channel << ")"
+            << (plan.song ? ", the lowest channel " + options.kicksFrom + " leaves free" : std::string()) << '\n';
+    }
+    if (plan.song) {
+        const std::string collision = channelCollision(
+            *plan.song, options.kicksFrom, std::atoi(pinValueUsed(player, player_pins::name(player_pins::channel), options.channel).c_str()),
+            listing.bars);
+        if (!collision.empty()) {
+            err << "warning: " << collision << '\n';
+        }
     }
     if (listing.stillSounding > 0) {
         out << listing.stillSounding

@@ -1,8 +1,11 @@
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "command_options.h"
 #include "commands.h"
+#include "number_ranges.h"
 #include "program_folder.h"
 
 namespace vargo {
@@ -24,6 +27,8 @@ const char* const playFooter =
     "file holds the song's own tracks unchanged and one more with what the player sent.\n"
     "When the kicks stop, the player has not yet sent the note-offs still due: vargo ends those notes\n"
     "one beat after the last kick that played, so that no note drones on (--hold-last does not).\n"
+    "The player's notes on a channel the song plays on too sound on the same instrument: vargo warns\n"
+    "of it and names the free channels; --channel auto takes the lowest of them, channel 10 aside.\n"
     "No output is written over an input, nor over a file that another program (a recorder?) holds.";
 
 }  // namespace
@@ -39,7 +44,7 @@ void addPlayCommand(CLI::App& app, int& status) {
     options->player = host::moduleFileBesideProgram("VARGO_PLAY_KICK_ab");
     play->add_option("--player", options->player, "Player module file")->type_name("PATH")->capture_default_str();
     CLI::Option* bpm = play->add_option("--bpm", options->beatsPerMinute, "Kicks per minute")
-                           ->check(CLI::PositiveNumber)
+                           ->check(numberAbove(0, 100000))
                            ->capture_default_str();
     CLI::Option* kicksFrom =
         play->add_option("--kicks-from", options->kicksFrom, "Kick at the drum note-ons of this MIDI file")
@@ -48,16 +53,36 @@ void addPlayCommand(CLI::App& app, int& status) {
     play->add_option("--kick-note", options->kickNotes,
                      "A drum note that kicks, 0 to 127; repeat for more (default 35 and 36)")
         ->type_name("N")
-        ->check(CLI::Range(0, 127))
+        ->check(wholeNumberIn(0, 127))
         ->needs(kicksFrom);
     play->add_option("--kick-channel", options->kickChannel, "The channel of the drum notes, 1 to 16 (default 10)")
         ->type_name("C")
-        ->check(CLI::Range(1, 16))
+        ->check(wholeNumberIn(1, 16))
         ->needs(kicksFrom);
     play->add_option("--kicks", options->kicks, "Number of kicks to send")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
-    play->add_option("--channel", options->channel, "The channel pin, 0 to 15 (default 0)")->type_name("C");
+        ->check(wholeNumberIn(1, std::numeric_limits<int32_t>::max()));
+    play->add_option_function<std::string>(
+           "--channel",
+           [options](const std::string& text) {
+               if (text == "auto") {
+                   options->autoChannel = true;
+                   return;
+               }
+               size_t used = 0;
+               int value = 0;
+               try {
+                   value = std::stoi(text, &used);
+               } catch (const std::exception&) {
+                   used = 0;
+               }
+               if (used == 0 || used != text.size()) {
+                   throw CLI::ValidationError("--channel", text + " is neither a channel pin value, 0 to 15, nor auto");
+               }
+               options->channel = value;
+           },
+           "The channel pin, 0 to 15 (default 0), or auto: the lowest channel the --kicks-from song leaves free")
+        ->type_name("C");
     play->add_option("--velocity", options->velocity, "The velocity pin, 0 to 127 (default 55)")->type_name("V");
     play->add_option("--step-from", options->stepFrom, "The step_from pin: where a loop starts again")
         ->type_name("A");
@@ -72,16 +97,17 @@ void addPlayCommand(CLI::App& app, int& status) {
                    "Leave the notes still sounding at the end as the player leaves them, instead of ending them one "
                    "beat after the last kick");
     play->add_option("--picture", options->picture,
-                     "Draw a piano roll of what the player sent into this SVG file, with the kicks and the loop")
+                     "Draw a piano roll of what the player sent, with the kicks and the loop, into this SVG file, or "
+                     "PNG file for a name ending in .png")
         ->type_name("ROLL.svg");
     play->add_option("--sample-rate", options->sampleRate, "Samples per second")
-        ->check(CLI::PositiveNumber)
+        ->check(numberAbove(0, 1000000))
         ->capture_default_str();
     play->add_option("--block", options->blockLength, "Samples per block")
-        ->check(CLI::PositiveNumber)
+        ->check(wholeNumberIn(1, 65536))
         ->capture_default_str();
     play->footer(playFooter);
-    play->callback([options, &status] { status = runPlay(*options, std::cout); });
+    play->callback([options, &status] { status = runPlay(*options, std::cout, std::cerr); });
 }
 
 }  // namespace vargo

@@ -8,8 +8,10 @@
 #include "file_bytes.h"
 #include "pin_declaration.h"
 #include "loaded_module.h"
+#include "note_file_kind.h"
 #include "recorder_run.h"
 #include "song_file.h"
+#include "song_tracks.h"
 #include "standard_midi_file.h"
 #include "text_table.h"
 #include "tool_error.h"
@@ -26,12 +28,16 @@ struct Feed {
     size_t silentNoteOns = 0;  // note-ons of velocity 0 that reach the recorder as note-ons
 };
 
-Feed feedFromSong(const smf::Song& song, const std::string& songPath, bool zeroVelocityAsNoteOff) {
+Feed feedFromSong(const smf::Song& song, const std::string& songPath, const SongPart& part,
+                  bool zeroVelocityAsNoteOff) {
     // The host's block clock counts samples in 32 bits.
     const double lastSample = static_cast<double>(std::numeric_limits<int32_t>::max() - 4 * recordingBlockLength);
     const std::vector<double> seconds = smf::messageSeconds(song);
     Feed feed;
     for (size_t i = 0; i < song.messages.size(); ++i) {
+        if (!part.holds(song.messages[i])) {
+            continue;
+        }
         ChannelMessage message = song.messages[i].message;
         if (message.isNoteOn() && message.data2 == 0 && zeroVelocityAsNoteOff) {
             message.status = static_cast<uint8_t>(0x80 | message.channel());
@@ -51,13 +57,30 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, bool zeroV
     return feed;
 }
 
+std::string counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.listTracks) {
+        printTracks(readSongFile(options.song), options.song, out);
+        return 0;
+    }
+    if (options.output.empty()) {
+        throw ToolError("--output", "is needed to record (or --list-tracks to see the song's tracks)");
+    }
     refuseOutputsThatAreInputs({{"the song", options.song}, {"the recorder module", options.recorder}},
                                {{"the note file", options.output}});
     const smf::Song song = readSongFile(options.song);
-    const Feed feed = feedFromSong(song, options.song, options.zeroVelocityAsNoteOff);
+    const SongPart part{options.track, options.channel};
+    checkPartOf(song, options.song, part);
+    const Feed feed = feedFromSong(song, options.song, part, options.zeroVelocityAsNoteOff);
+    if (feed.noteOns == 0 && (part.track || part.channel)) {
+        throw ToolError(options.song, "has no note-ons to record in " + part.where(song) +
+                                          " (--list-tracks shows where its notes are)");
+    }
     const LoadedModule recorder = loadModule(options.recorder);
     std::error_code ignored;
     if (std::filesystem::is_directory(options.output, ignored)) {
@@ -72,6 +95,12 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
                                         "file that keeps them");
     }
     const std::string before = pending.targetContent();
+    const std::string kind = midiFileKind(before);
+    if (!kind.empty()) {
+        throw ToolError(options.output, "is " + kind +
+                                            ", not a note file; record appends notes to a note file and leaves this "
+                                            "one as it is: give the take a name of its own, such as take.vargo");
+    }
     pending.write(before);
     if (pending.temporaryPath().size() >= moduleTextCapacity) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
@@ -86,10 +115,13 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     }
     pending.commit();
 
-    out << options.song << ": " << feed.words.size() << " channel messages with " << feed.noteOns
-        << " note-ons fed to " << nameInSentence(recorder.properties.name) << '\n';
-    out << options.output << ": " << recorded << " notes recorded, " << before.size() + recorded
-        << " notes in the file\n";
+    const std::string where = part.where(song);
+    out << options.song << (where.empty() ? "" : ", " + where) << ": "
+        << counted(feed.words.size(), " channel message", " channel messages") << " with "
+        << counted(feed.noteOns, " note-on", " note-ons") << " fed to " << nameInSentence(recorder.properties.name)
+        << '\n';
+    out << options.output << ": " << counted(recorded, " note", " notes") << " recorded, "
+        << counted(before.size() + recorded, " note", " notes") << " in the file\n";
     if (feed.silentNoteOns > 0) {
         err << "warning: " << options.song << ": " << feed.silentNoteOns
             << " note-ons of velocity 0 were recorded as notes; files that write note releases that way need "

@@ -3,6 +3,7 @@
 
 #include "command_options.h"
 #include "commands.h"
+#include "number_ranges.h"
 #include "program_folder.h"
 
 namespace vargo {
@@ -13,7 +14,9 @@ const char* const recordFooter =
     "between blocks, with REC held high. So a note-on of velocity 0 is recorded as a note like\n"
     "any other, as the recorder records it. Many MIDI files and keyboards write note releases\n"
     "that way: --zero-velocity-as-note-off turns such note-ons into note-offs before they reach\n"
-    "the recorder. Like the recorder itself, record appends to a note file that already exists.";
+    "the recorder. Like the recorder itself, record appends to a note file that already exists.\n"
+    "--track and --channel feed only the messages of one track or one channel (or both), to take\n"
+    "the melody without the drums; --list-tracks shows what each track holds.";
 
 }  // namespace
 
@@ -22,9 +25,15 @@ void addRecordCommand(CLI::App& app, int& status) {
     CLI::App* record = app.add_subcommand(
         "record", "Record the note-ons of a MIDI file into a note file, through the recorder module.");
     record->add_option("song", options->song, "Standard MIDI File to record")->required()->type_name("SONG.mid");
-    record->add_option("-o,--output", options->output, "Note file to record into")
-        ->required()
-        ->type_name("NOTES.vargo");
+    record->add_option("-o,--output", options->output, "Note file to record into")->type_name("NOTES.vargo");
+    record->add_option("--track", options->track, "Record only this track, counted from 1 as --list-tracks lists")
+        ->type_name("N")
+        ->check(wholeNumberIn(1, 65535));
+    record->add_option("--channel", options->channel, "Record only this channel, 1 to 16")
+        ->type_name("C")
+        ->check(wholeNumberIn(1, 16));
+    record->add_flag("--list-tracks", options->listTracks,
+                     "List the song's tracks with their names, channels, note-ons and drums, and record nothing");
     options->recorder = host::moduleFileBesideProgram("VARGO_REC_1");
     record->add_option("--recorder", options->recorder, "Recorder module file")
         ->type_name("PATH")

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <set>
 
+#include "note_names.h"
 #include "tool_error.h"
 
 namespace vargo {
 namespace {
 
-// "35", "35 and 36", "35, 36 and 38"; numbered from 1 with `offset` 1.
-std::string listed(const std::set<int>& values, int offset = 0, const char* lastJoin = " and ") {
+constexpr int drumChannel = 9;
+
+// "35", "35 and 36", "35, 36 and 38"; numbered from 1 with `offset` 1. On
+// the drum channel, notes are named by their drums: "35 (Acoustic Bass Drum)".
+std::string listed(const std::set<int>& values, int offset = 0, const char* lastJoin = " and ",
+                   bool drumNames = false) {
     std::string text;
     size_t index = 0;
     for (const int value : values) {
@@ -17,6 +22,8 @@ std::string listed(const std::set<int>& values, int offset = 0, const char* last
             text += index + 1 == values.size() ? lastJoin : ", ";
         }
         text += std::to_string(value + offset);
+        const std::string drum = drumNames ? drumName(value) : "";
+        text += drum.empty() ? "" : " (" + drum + ")";
         ++index;
     }
     return text;
@@ -56,14 +63,16 @@ std::vector<double> kickSeconds(const smf::Song& song, const std::string& songPa
         return seconds;
     }
     const std::set<int> wanted(kicks.notes.begin(), kicks.notes.end());
-    std::string reason = "no note-on of note " + listed(wanted, 0, " or ") +
+    const bool drums = kicks.channel == drumChannel;
+    std::string reason = "no note-on of note " + listed(wanted, 0, " or ", drums) +
                          " on channel " + std::to_string(kicks.channel + 1) + " to kick the player with; ";
     if (channels.empty()) {
         throw ToolError(songPath, reason + "the song has no note-ons at all");
     }
     if (!notesOnChannel.empty()) {
         reason += "on channel " + std::to_string(kicks.channel + 1) + " it plays " +
-                  plural(notesOnChannel.size(), "note ", "notes ") + listed(notesOnChannel) + ", and ";
+                  plural(notesOnChannel.size(), "note ", "notes ") + listed(notesOnChannel, 0, " and ", drums) +
+                  ", and ";
     }
     reason += "it has note-ons on " + plural(channels.size(), "channel ", "channels ") + listed(channels, 1) +
               " (choose with --kick-note and --kick-channel)";

@@ -4,6 +4,9 @@
 // Changes to this file after its first version are listed here:
 // - CheckContext::budgetSeconds(): the time the check has before it is
 //   killed as hung, for a check that starts processes of its own.
+// - CheckContext::foreground(): the check runs in vargo's own process
+//   (--reproduce), and so must the processes it would start.
+// - CheckDefinition::inner: a task a check runs in processes of its own.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +76,8 @@ public:
     // --seconds unless --timeout says otherwise.
     double budgetSeconds() const { return budgetSeconds_; }
     void setBudgetSeconds(double seconds) { budgetSeconds_ = seconds; }
+    bool foreground() const { return foreground_; }
+    void setForeground(bool foreground) { foreground_ = foreground; }
     Trail& trail() { return trail_; }
 
     // The module file, loaded on first use the way the host loads it and
@@ -88,6 +93,7 @@ private:
     uint32_t seed_;
     double seconds_;
     double budgetSeconds_;
+    bool foreground_ = false;
     std::mt19937 random_;
     Trail trail_;
     std::unique_ptr<host::ModuleFile> module_;
@@ -101,11 +107,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct ChildRequest;
+struct ChildProgress;
+
+// A task that a check runs in processes of its own, such as each of the
+// determinism check's two runs: named so that a child process finds it.
+struct InnerTask {
+    const char* name = nullptr;
+    CheckOutcome (*run)(const ChildRequest&, ChildProgress&) = nullptr;
+};
+
 struct CheckDefinition {
     const char* name;     // "realtime", "ownership", ... as --only and --list use them
     const char* summary;  // the one line --list prints
     std::vector<const char*> prerequisites;  // checks that must pass (or warn) first, e.g. {"loading", "properties"}
     CheckOutcome (*run)(CheckContext&);
+    InnerTask inner = {};  // none for most checks
 };
 
 // Every check in the order they run; validator/check_list.cpp, one line each.

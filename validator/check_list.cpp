@@ -2,6 +2,7 @@
 // each of its prerequisites, run before it, passed or warned.
 #include "check.h"
 #include "checks.h"
+#include "determinism_run.h"
 
 namespace validator {
 
@@ -16,9 +17,11 @@ const std::vector<CheckDefinition>& allChecks() {
         {"dispatcher", "unknown opcodes answer 0; process record, sample rate, block size and close answer right", {"pin-table"}, checkDispatcher},
         {"open-close", "many instances opened together and closed in any order, with and without a host", {"pin-table"}, checkOpenAndClose},
         {"inputs", "input buffers, events and host texts stay as the host wrote them", {"pin-table"}, checkInputsUntouched},
+        {"call-environment", "every call leaves the floating-point controls as it found them and keeps to its stack budget", {"pin-table"}, checkCallEnvironment},
         {"host-calls", "the host callback is used only inside the host's calls, with the caller's own block", {"pin-table"}, checkHostCalls},
         {"random-sequences", "random but legal pin changes, events, MIDI and blocks for --seconds", {"pin-table"}, checkRandomSequences},
-        {"determinism", "one seed run twice in fresh processes sends the same MIDI and writes the same files", {"pin-table"}, checkDeterminism},
+        {"determinism", "one seed run twice in fresh processes sends the same MIDI and writes the same files", {"pin-table"}, checkDeterminism,
+         {determinismRunTask, runDeterminismRecording}},
         // These two skip, and say why, where the hooks cannot see the heap:
         // in the sanitizer builds and under valgrind (hooksAbsent()).
         {"realtime", "no heap call, lock, wait, file access or thread start in process and midiIn; no thread ever", {"pin-table"}, checkRealtime},

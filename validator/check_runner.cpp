@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "child_process.h"
-#include "child_task.h"
 
 namespace validator {
 namespace {
@@ -33,27 +32,27 @@ void addWithPrerequisites(const CheckDefinition& check, std::set<std::string>& c
     }
 }
 
-std::string lastActionText(const ChildChannel& channel) {
-    const std::string action = Trail::describe(channel.trail);
+std::string lastActionText(const ChildEnding& ending) {
+    const std::string action = Trail::describe(ending.progress.trail);
     return action.empty() ? "" : " during " + action;
 }
 
-CheckOutcome outcomeOfChild(const ChildEnding& ending, ChildChannel& channel, double budgetSeconds) {
+CheckOutcome outcomeOfChild(const ChildEnding& ending, double budgetSeconds) {
     char budget[32];
     switch (ending.kind) {
     case ChildEnding::Kind::Crashed:
-        return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + lastActionText(channel),
+        return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + lastActionText(ending),
                             {}};
     case ChildEnding::Kind::Hung:
         std::snprintf(budget, sizeof budget, "%.1f", budgetSeconds);
         return CheckOutcome{Status::Hang,
                             std::string("the module hung the host: still running after ") + budget +
-                                " s, so it was stopped" + lastActionText(channel),
+                                " s, so it was stopped" + lastActionText(ending),
                             {}};
     case ChildEnding::Kind::Finished:
         break;
     }
-    return readOutcome(channel);
+    return ending.outcome;
 }
 
 }  // namespace
@@ -75,13 +74,21 @@ int ModuleReport::count(Status status) const {
     return counted;
 }
 
-std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>& only) {
-    std::set<std::string> chosen;
-    for (const std::string& name : only) {
+std::vector<const CheckDefinition*> namedChecks(const std::vector<std::string>& names) {
+    std::vector<const CheckDefinition*> named;
+    for (const std::string& name : names) {
         const CheckDefinition* check = checkNamed(name);
         if (check == nullptr) {
             throw std::invalid_argument(name);
         }
+        named.push_back(check);
+    }
+    return named;
+}
+
+std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>& only) {
+    std::set<std::string> chosen;
+    for (const CheckDefinition* check : namedChecks(only)) {
         addWithPrerequisites(*check, chosen);
     }
     std::vector<const CheckDefinition*> selected;
@@ -100,8 +107,9 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
     report.seed = settings.seed;
     const double budgetSeconds = settings.budgetSeconds > 0.0 ? settings.budgetSeconds : 10.0 + settings.seconds;
     std::map<std::string, Status> statuses;
-    SharedChannel shared;
-    for (const CheckDefinition* check : selectChecks(settings.only)) {
+    const std::vector<const CheckDefinition*> checks =
+        settings.foreground ? namedChecks(settings.only) : selectChecks(settings.only);
+    for (const CheckDefinition* check : checks) {
         CheckResult result;
         result.name = check->name;
         for (const char* prerequisite : check->prerequisites) {
@@ -115,16 +123,15 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
             }
         }
         if (result.outcome.status != Status::Skip) {
-            ChildChannel& channel = shared.channel();
-            channel = ChildChannel{};
-            if (!copyInto(channel.task, result.name) || !copyInto(channel.modulePath, absolutePath)) {
-                throw std::runtime_error(path + ": the path is too long to check");
-            }
-            channel.seed = settings.seed;
-            channel.seconds = settings.seconds;
-            channel.budgetSeconds = budgetSeconds;
-            const ChildEnding ending = runInChild(shared, budgetSeconds);
-            result.outcome = outcomeOfChild(ending, channel, budgetSeconds);
+            ChildRequest request;
+            request.task = result.name;
+            request.modulePath = absolutePath;
+            request.seed = settings.seed;
+            request.seconds = settings.seconds;
+            request.budgetSeconds = budgetSeconds;
+            request.foreground = settings.foreground;
+            const ChildEnding ending = runTask(request);
+            result.outcome = outcomeOfChild(ending, budgetSeconds);
             result.seconds = ending.seconds;
         }
         statuses[result.name] = result.outcome.status;

@@ -32,12 +32,17 @@ struct RunSettings {
     uint32_t seed = 0;
     double budgetSeconds = 0.0;  // per check; 0 for 10 s plus --seconds
     std::vector<std::string> only;  // names of the checks to run; all when empty
+    // --reproduce: only the checks named, each in this process, with
+    // nothing watching, so that a debugger sees the module where it fails.
+    bool foreground = false;
 };
 
 // The checks `only` names together with the checks they need, in the order
 // they run; every check when `only` is empty. Throws std::invalid_argument
 // naming a name that is no check's.
 std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>& only);
+// The checks `names` names, in that order, without what they need.
+std::vector<const CheckDefinition*> namedChecks(const std::vector<std::string>& names);
 
 // Runs the selected checks on the module file at `absolutePath`, known to
 // the user as `path`. `reportEach` hears of every check as it ends.

@@ -6,11 +6,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "child_task.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -40,13 +45,13 @@ const int crashSignals[] = {SIGSEGV, SIGILL, SIGFPE, SIGABRT
 #endif
 };
 
-ChildChannel* childChannel = nullptr;
+ChildProgress* childProgress = nullptr;
 
 // Notes the signal where the parent finds it, then lets it end the child as
 // it would have, so that the parent sees the signal itself where it can.
 extern "C" void noteCrashSignal(int signal) {
-    if (childChannel != nullptr) {
-        childChannel->crashSignal = signal;
+    if (childProgress != nullptr) {
+        childProgress->crashSignal = signal;
     }
 #if defined(_WIN32)
     TerminateProcess(GetCurrentProcess(), 0xC0000000u | static_cast<unsigned>(signal));
@@ -56,8 +61,8 @@ extern "C" void noteCrashSignal(int signal) {
 #endif
 }
 
-void watchForCrashes(ChildChannel& channel) {
-    childChannel = &channel;
+void watchForCrashes(ChildProgress& progress) {
+    childProgress = &progress;
     for (const int signal : crashSignals) {
         std::signal(signal, noteCrashSignal);
     }
@@ -92,14 +97,72 @@ std::string signalText(int signal) {
     return "signal " + std::to_string(signal) + name;
 }
 
-ChildEnding crashedWith(const ChildChannel& channel, const std::string& otherwise) {
-    ChildEnding ending;
+void crashedWith(ChildEnding& ending, const std::string& otherwise) {
     ending.kind = ChildEnding::Kind::Crashed;
-    ending.how = channel.crashSignal != 0 ? "with " + signalText(channel.crashSignal) : otherwise;
+    ending.how = ending.progress.crashSignal != 0 ? "with " + signalText(ending.progress.crashSignal) : otherwise;
+}
+
+// Where each child writes its outcome: a file of its own in the working
+// folder, which is the checks' scratch folder.
+std::string freshOutcomePath() {
+    static unsigned made = 0;
+#if defined(_WIN32)
+    const unsigned long process = GetCurrentProcessId();
+#else
+    const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+    return (std::filesystem::current_path() /
+            ("check-outcome-" + std::to_string(process) + "-" + std::to_string(made++)))
+        .string();
+}
+
+void writeOutcomeFile(const ChildRequest& request, const CheckOutcome& outcome) {
+    std::ofstream(request.outcomePath, std::ios::binary | std::ios::trunc) << encodeOutcome(outcome);
+}
+
+// The outcome a finished child wrote, and the file gone.
+CheckOutcome takeOutcomeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return decodeOutcome(text);
+}
+
+// The child's work once its progress is where the parent sees it.
+void runAsChild(const ChildRequest& request, ChildProgress& progress) {
+    watchForCrashes(progress);
+    writeOutcomeFile(request, carryOutTask(request, progress));
+    progress.finished = 1;
+}
+
+ChildEnding runInForeground(const ChildRequest& request) {
+    ChildEnding ending;
+    const Clock::time_point start = Clock::now();
+    ending.outcome = carryOutTask(request, ending.progress);
+    ending.seconds = secondsSince(start);
     return ending;
 }
 
+ChildEnding runInChild(const ChildRequest& request);
+
 }  // namespace
+
+ChildEnding runTask(ChildRequest request) {
+    if (request.foreground) {
+        return runInForeground(request);
+    }
+    request.outcomePath = freshOutcomePath();
+    ChildEnding ending = runInChild(request);
+    std::error_code ignored;
+    if (ending.kind == ChildEnding::Kind::Finished) {
+        ending.outcome = takeOutcomeFile(request.outcomePath);
+    } else {
+        std::filesystem::remove(request.outcomePath, ignored);
+    }
+    return ending;
+}
 
 #if defined(_WIN32)
 
@@ -142,33 +205,54 @@ std::wstring programPath() {
 
 }  // namespace
 
-SharedChannel::SharedChannel() {
-    static unsigned made = 0;
-    name_ = "Local\\vargo-check-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ChildChannel),
-                                        name_.c_str());
-    void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ChildChannel)) : nullptr;
-    if (view == nullptr) {
-        if (mapping != nullptr) {
-            CloseHandle(mapping);
+namespace {
+
+// The memory a Windows child shares with its parent: its progress, then
+// the request's length and bytes.
+struct SharedBlock {
+    ChildProgress progress;
+    uint32_t requestBytes;
+};
+
+class SharedMemory {
+public:
+    explicit SharedMemory(const std::string& request) {
+        static unsigned made = 0;
+        name_ = "Local\\vargo-check-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
+        const size_t size = sizeof(SharedBlock) + request.size();
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size),
+                                      name_.c_str());
+        view_ = mapping_ != nullptr ? MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, size) : nullptr;
+        if (view_ == nullptr) {
+            const DWORD error = GetLastError();
+            if (mapping_ != nullptr) {
+                CloseHandle(mapping_);
+            }
+            throw std::runtime_error("cannot make the memory a check's process reports through (error " +
+                                     std::to_string(error) + ")");
         }
-        throw std::runtime_error("cannot make the memory a check's process reports through (error " +
-                                 std::to_string(GetLastError()) + ")");
+        SharedBlock* block = new (view_) SharedBlock{};
+        block->requestBytes = static_cast<uint32_t>(request.size());
+        std::memcpy(block + 1, request.data(), request.size());
     }
-    mapping_ = mapping;
-    std::memset(view, 0, sizeof(ChildChannel));
-    channel_ = new (view) ChildChannel();
-}
+    ~SharedMemory() {
+        UnmapViewOfFile(view_);
+        CloseHandle(mapping_);
+    }
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
 
-SharedChannel::~SharedChannel() {
-    UnmapViewOfFile(channel_);
-    CloseHandle(static_cast<HANDLE>(mapping_));
-}
+    const std::string& name() const { return name_; }
+    const ChildProgress& progress() const { return static_cast<const SharedBlock*>(view_)->progress; }
 
-ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
-    ChildChannel& channel = shared.channel();
-    channel.finished = 0;
-    channel.crashSignal = 0;
+private:
+    std::string name_;
+    HANDLE mapping_ = nullptr;
+    void* view_ = nullptr;
+};
+
+ChildEnding runInChild(const ChildRequest& request) {
+    const SharedMemory shared(encodeRequest(request));
     const std::wstring program = programPath();
     std::wstring commandLine = L"\"" + program + L"\" " + std::wstring(childArgument, childArgument + std::strlen(childArgument)) +
                                L" " + std::wstring(shared.name().begin(), shared.name().end());
@@ -195,7 +279,7 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    const DWORD milliseconds = static_cast<DWORD>(budgetSeconds * 1000.0);
+    const DWORD milliseconds = static_cast<DWORD>(request.budgetSeconds * 1000.0);
     ChildEnding ending;
     if (WaitForSingleObject(process.hProcess, milliseconds) == WAIT_TIMEOUT) {
         if (job != nullptr) {
@@ -204,14 +288,16 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
         ending.kind = ChildEnding::Kind::Hung;
+        ending.progress = shared.progress();
     } else {
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
-        if (channel.finished != 1) {
-            ending = crashedWith(channel, (code & 0xC0000000u) == 0xC0000000u
-                                              ? "with " + exceptionText(code)
-                                              : "by ending its process with exit status " + std::to_string(code) +
-                                                    " before the check finished");
+        ending.progress = shared.progress();
+        if (ending.progress.finished != 1) {
+            crashedWith(ending, (code & 0xC0000000u) == 0xC0000000u
+                                    ? "with " + exceptionText(code)
+                                    : "by ending its process with exit status " + std::to_string(code) +
+                                          " before the check finished");
         }
     }
     if (job != nullptr) {
@@ -222,21 +308,23 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
     return ending;
 }
 
+}  // namespace
+
 // A console interrupt ends vargo, and the job ends every check process with it.
 void stopChecksOnSignals() {}
 
-int runChildProcess(const char* channelName) {
+int runChildProcess(const char* sharedName) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endOnException);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, channelName);
-    void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ChildChannel)) : nullptr;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, sharedName);
+    void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
     if (view == nullptr) {
         std::fprintf(stderr, "vargo: %s is an internal argument of vargo check\n", childArgument);
         return 2;
     }
-    ChildChannel& channel = *static_cast<ChildChannel*>(view);
-    watchForCrashes(channel);
-    runChildTask(channel);
+    SharedBlock& shared = *static_cast<SharedBlock*>(view);
+    const char* const requestBytes = reinterpret_cast<const char*>(&shared + 1);
+    runAsChild(decodeRequest(std::string(requestBytes, shared.requestBytes)), shared.progress);
     std::fflush(nullptr);
     // Nothing of the module may run after its outcome is in.
     TerminateProcess(GetCurrentProcess(), 0);
@@ -259,22 +347,32 @@ void stopChecksOnSignals() {
     }
 }
 
-SharedChannel::SharedChannel() {
-    void* memory = mmap(nullptr, sizeof(ChildChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-        throw std::runtime_error(std::string("cannot make the memory a check's process reports through: ") +
-                                 std::strerror(errno));
+namespace {
+
+// The child's progress in memory that parent and child share.
+class SharedProgress {
+public:
+    SharedProgress() {
+        void* memory = mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::runtime_error(std::string("cannot make the memory a check's process reports through: ") +
+                                     std::strerror(errno));
+        }
+        progress_ = new (memory) ChildProgress();
     }
-    std::memset(memory, 0, sizeof(ChildChannel));
-    channel_ = new (memory) ChildChannel();
-}
+    ~SharedProgress() { munmap(progress_, sizeof(ChildProgress)); }
+    SharedProgress(const SharedProgress&) = delete;
+    SharedProgress& operator=(const SharedProgress&) = delete;
 
-SharedChannel::~SharedChannel() { munmap(channel_, sizeof(ChildChannel)); }
+    ChildProgress& progress() { return *progress_; }
 
-ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
-    ChildChannel& channel = shared.channel();
-    channel.finished = 0;
-    channel.crashSignal = 0;
+private:
+    ChildProgress* progress_ = nullptr;
+};
+
+ChildEnding runInChild(const ChildRequest& request) {
+    SharedProgress shared;
+    const double budgetSeconds = request.budgetSeconds;
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -297,8 +395,7 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
         if (getppid() != parent) {
             _exit(1);
         }
-        watchForCrashes(channel);
-        runChildTask(channel);
+        runAsChild(request, shared.progress());
         std::fflush(nullptr);
         _exit(0);
     }
@@ -320,6 +417,7 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
                 throw ChecksStopped();
             }
             ending.kind = ChildEnding::Kind::Hung;
+            ending.progress = shared.progress();
             ending.seconds = secondsSince(start);
             return ending;
         }
@@ -328,16 +426,19 @@ ChildEnding runInChild(SharedChannel& shared, double budgetSeconds) {
     }
     // What the child started is gone with it.
     kill(-child, SIGKILL);
+    ending.progress = shared.progress();
     if (WIFSIGNALED(status)) {
         ending.kind = ChildEnding::Kind::Crashed;
         ending.how = "with " + signalText(WTERMSIG(status));
-    } else if (channel.finished != 1) {
-        ending = crashedWith(channel, "by ending its process with exit status " +
-                                          std::to_string(WEXITSTATUS(status)) + " before the check finished");
+    } else if (ending.progress.finished != 1) {
+        crashedWith(ending, "by ending its process with exit status " + std::to_string(WEXITSTATUS(status)) +
+                                " before the check finished");
     }
     ending.seconds = secondsSince(start);
     return ending;
 }
+
+}  // namespace
 
 #endif
 

@@ -1,9 +1,8 @@
 // Running one task in a child process of its own, under a watchdog: on
 // POSIX a fork of the running program, on Windows the program started anew
-// with an internal argument naming the shared channel.
+// with an internal argument naming the memory it shares with the parent.
 #pragma once
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -11,27 +10,6 @@
 #include "child_channel.h"
 
 namespace validator {
-
-// The channel's memory, mapped so that a child sees it too. Cleared when
-// made.
-class SharedChannel {
-public:
-    SharedChannel();
-    ~SharedChannel();
-    SharedChannel(const SharedChannel&) = delete;
-    SharedChannel& operator=(const SharedChannel&) = delete;
-
-    ChildChannel& channel() { return *channel_; }
-    // The name a Windows child opens it by.
-    const std::string& name() const { return name_; }
-
-private:
-    ChildChannel* channel_ = nullptr;
-#if defined(_WIN32)
-    void* mapping_ = nullptr;
-#endif
-    std::string name_;
-};
 
 struct ChildEnding {
     enum class Kind { Finished, Crashed, Hung };
@@ -41,13 +19,17 @@ struct ChildEnding {
     // before the check finished".
     std::string how;
     double seconds = 0.0;
+    ChildProgress progress;  // as the child left it
+    CheckOutcome outcome;    // what the task found, when it finished
 };
 
-// Runs the channel's task in a child and waits for it, at most
-// `budgetSeconds`; a child still running then is killed with every process
-// it started. A child that ends without marking the channel finished has
-// crashed. Throws ChecksStopped when the user stops vargo meanwhile.
-ChildEnding runInChild(SharedChannel& shared, double budgetSeconds);
+// Runs the request's task in a child and waits for it, at most its
+// budgetSeconds; a child still running then is killed with every process
+// it started. A child that ends without having written its outcome has
+// crashed. A foreground request runs in this process instead, with nothing
+// watching it, so that a debugger sees the module where it fails. Throws
+// ChecksStopped when the user stops vargo meanwhile.
+ChildEnding runTask(ChildRequest request);
 
 // Thrown once the user stops vargo (Ctrl-C, or a signal to end), with the
 // running check's process already gone, so that the checks end there and
@@ -62,7 +44,5 @@ public:
 // processes with vargo anyway, this does nothing.
 void stopChecksOnSignals();
 
-// The child's side: carries out the channel's task and marks it finished.
-void runChildTask(ChildChannel& channel);
 
 }  // namespace validator

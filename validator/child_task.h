@@ -1,4 +1,5 @@
-// The outcome of a check as it crosses from the child to the validator.
+// What a check's process does: runs the check, or the inner task of a
+// check, that the request names.
 #pragma once
 
 #include "check.h"
@@ -6,18 +7,6 @@
 
 namespace validator {
 
-void writeOutcome(ChildChannel& channel, const CheckOutcome& outcome);
-CheckOutcome readOutcome(const ChildChannel& channel);
-
-// Copies `text` into a fixed field of the channel; false when it does not fit.
-template <size_t size>
-bool copyInto(char (&field)[size], const std::string& text) {
-    if (text.size() >= size) {
-        return false;
-    }
-    text.copy(field, text.size());
-    field[text.size()] = '\0';
-    return true;
-}
+CheckOutcome carryOutTask(const ChildRequest& request, ChildProgress& progress);
 
 }  // namespace validator

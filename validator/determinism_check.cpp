@@ -8,7 +8,6 @@
 
 #include "checks.h"
 #include "child_process.h"
-#include "child_task.h"
 #include "determinism_run.h"
 
 namespace validator {
@@ -34,8 +33,6 @@ std::string shortened(const std::string& line) {
 }  // namespace
 
 CheckOutcome checkDeterminism(CheckContext& context) {
-    SharedChannel shared;
-    ChildChannel& channel = shared.channel();
     const double runBudget = (context.budgetSeconds() - 1.0) / 2.0;
     const fs::path here = fs::current_path();
     std::vector<std::string> transcripts[2];
@@ -45,17 +42,17 @@ CheckOutcome checkDeterminism(CheckContext& context) {
                                    " in a fresh process";
         context.trail().note(action.c_str());
         const fs::path output = here / ("determinism-" + std::to_string(run + 1) + ".transcript");
-        channel = ChildChannel{};
-        if (!copyInto(channel.task, determinismRunTask) || !copyInto(channel.modulePath, context.modulePath()) ||
-            !copyInto(channel.outputPath, output.string())) {
-            return fail("the paths are too long for the runs");
-        }
-        channel.seed = context.seed();
-        channel.seconds = context.seconds();
-        channel.budgetSeconds = runBudget;
-        channel.rounds = rounds;
-        const ChildEnding ending = runInChild(shared, runBudget);
-        const std::string where = Trail::describe(channel.trail);
+        ChildRequest request;
+        request.task = determinismRunTask;
+        request.modulePath = context.modulePath();
+        request.outputPath = output.string();
+        request.seed = context.seed();
+        request.seconds = context.seconds();
+        request.budgetSeconds = runBudget;
+        request.rounds = rounds;
+        request.foreground = context.foreground();
+        const ChildEnding ending = runTask(request);
+        const std::string where = Trail::describe(ending.progress.trail);
         const std::string during = where.empty() ? "" : " during " + where;
         if (ending.kind == ChildEnding::Kind::Crashed) {
             return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + " in run " +
@@ -65,11 +62,10 @@ CheckOutcome checkDeterminism(CheckContext& context) {
             return CheckOutcome{Status::Hang, "the module hung the host in run " + std::to_string(run + 1) + during,
                                 {}};
         }
-        const CheckOutcome outcome = readOutcome(channel);
-        if (outcome.status != Status::Pass) {
-            return fail("run " + std::to_string(run + 1) + ": " + outcome.message);
+        if (ending.outcome.status != Status::Pass) {
+            return fail("run " + std::to_string(run + 1) + ": " + ending.outcome.message);
         }
-        rounds = channel.roundsRun;
+        rounds = ending.progress.roundsRun;
         transcripts[run] = readLines(output);
     }
     const std::vector<std::string>& first = transcripts[0];
@@ -89,9 +85,10 @@ CheckOutcome checkDeterminism(CheckContext& context) {
     for (const std::string& line : first) {
         midi += line.rfind("round ", 0) == 0 ? 1 : 0;
     }
+    const size_t files = first.size() - midi;
     return pass("two runs of " + std::to_string(rounds) + " rounds in fresh processes sent the same " +
-                std::to_string(midi) + " MIDI messages and wrote the same " + std::to_string(first.size() - midi) +
-                " files");
+                std::to_string(midi) + (midi == 1 ? " MIDI message" : " MIDI messages") + " and wrote the same " +
+                std::to_string(files) + (files == 1 ? " file" : " files"));
 }
 
 }  // namespace validator

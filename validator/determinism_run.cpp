@@ -58,19 +58,35 @@ std::vector<std::string> fileLines(const fs::path& folder) {
     return lines;
 }
 
+// Works in another folder until it goes out of scope: a run in vargo's own
+// process (--reproduce) leaves vargo where it was.
+class WorkingIn {
+public:
+    explicit WorkingIn(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingIn() {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+    }
+    WorkingIn(const WorkingIn&) = delete;
+    WorkingIn& operator=(const WorkingIn&) = delete;
+
+private:
+    fs::path previous_;
+};
+
 }  // namespace
 
-CheckOutcome runDeterminismRecording(ChildChannel& channel) {
-    const fs::path folder = fs::path(channel.outputPath).replace_extension(".files");
+CheckOutcome runDeterminismRecording(const ChildRequest& request, ChildProgress& progress) {
+    const fs::path folder = fs::path(request.outputPath).replace_extension(".files");
     fs::create_directories(folder);
-    fs::current_path(folder);
+    const WorkingIn working(folder);
     TranscriptWatch watch;
     RandomRunTotals totals;
     {
-        CheckContext context(channel.modulePath, channel.seed, channel.seconds, channel.trail);
+        CheckContext context(request.modulePath, request.seed, request.seconds, progress.trail);
         SequenceLength length;
-        length.rounds = channel.rounds;
-        length.seconds = channel.seconds / 2.0;
+        length.rounds = request.rounds;
+        length.seconds = request.seconds / 2.0;
         const std::string fault = runRandomSequences(context.entries(), context.pins(), context.random(), length,
                                                      totals, context.trail(), &watch);
         if (!fault.empty()) {
@@ -78,17 +94,17 @@ CheckOutcome runDeterminismRecording(ChildChannel& channel) {
         }
         context.trail().note("unloading the module file");
     }
-    channel.roundsRun = totals.rounds;
+    progress.roundsRun = totals.rounds;
     std::vector<std::string> lines = std::move(watch.lines);
     const std::vector<std::string> files = fileLines(folder);
     lines.insert(lines.end(), files.begin(), files.end());
-    std::ofstream out(channel.outputPath, std::ios::binary | std::ios::trunc);
+    std::ofstream out(request.outputPath, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) {
         out << line << '\n';
     }
     out.close();
     if (!out) {
-        return fail(std::string("cannot write ") + channel.outputPath);
+        return fail("cannot write " + request.outputPath);
     }
     return pass(std::to_string(totals.rounds) + " rounds, " + std::to_string(totals.midiSent) + " MIDI messages");
 }

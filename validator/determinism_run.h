@@ -11,9 +11,9 @@ namespace validator {
 
 constexpr const char* determinismRunTask = "determinism-run";
 
-// Runs the channel's `rounds` rounds, or when that is 0 rounds for half of
-// --seconds, and tells the channel how many it ran. The transcript goes to
-// the channel's output path, the module's files to a folder beside it.
-CheckOutcome runDeterminismRecording(ChildChannel& channel);
+// Runs the request's `rounds` rounds, or when that is 0 rounds for half of
+// --seconds, and tells the progress how many it ran. The transcript goes to
+// the request's output path, the module's files to a folder beside it.
+CheckOutcome runDeterminismRecording(const ChildRequest& request, ChildProgress& progress);
 
 }  // namespace validator

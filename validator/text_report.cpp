@@ -1,6 +1,7 @@
 #include "text_report.h"
 
 #include <cctype>
+#include <sstream>
 #include <string>
 
 namespace validator {
@@ -23,15 +24,30 @@ std::string label(Status status) {
 
 }  // namespace
 
-void printCheck(std::ostream& out, const CheckResult& result, uint32_t seed) {
+std::string reproduceCommand(const std::string& modulePath, const std::string& check, const RunSettings& settings) {
+    std::ostringstream command;
+    command << "vargo check " << modulePath << " --only " << check << " --seed " << settings.seed;
+    if (settings.seconds != RunSettings{}.seconds) {
+        command << " --seconds " << settings.seconds;
+    }
+    command << " --reproduce";
+    return command.str();
+}
+
+void printCheck(std::ostream& out, const CheckResult& result, const std::string& modulePath,
+                const RunSettings& settings) {
     const Status status = result.outcome.status;
     out << "  " << label(status) << "  " << result.name << ": " << result.outcome.message;
     if (isProblem(status)) {
-        out << " (seed " << seed << ")";
+        out << " (seed " << settings.seed << ")";
     }
     out << '\n';
     for (const std::string& detail : result.outcome.details) {
         out << "           " << detail << '\n';
+    }
+    if (isProblem(status) && !settings.foreground) {
+        out << "           replay it in the foreground: " << reproduceCommand(modulePath, result.name, settings)
+            << '\n';
     }
     out.flush();
 }

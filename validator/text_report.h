@@ -9,7 +9,13 @@
 
 namespace validator {
 
-void printCheck(std::ostream& out, const CheckResult& result, uint32_t seed);
+// A check that failed, crashed or hung shows its seed, and under it the
+// command that replays it alone in the foreground.
+void printCheck(std::ostream& out, const CheckResult& result, const std::string& modulePath,
+                const RunSettings& settings);
+// "vargo check MODULE --only NAME --seed S --reproduce", with --seconds
+// where it is not the default.
+std::string reproduceCommand(const std::string& modulePath, const std::string& check, const RunSettings& settings);
 void printModuleSummary(std::ostream& out, const ModuleReport& report);
 // The one line on standard error for a module that failed, crashed or hung
 // the host; nothing for one that passed.

@@ -62,6 +62,7 @@ Validation validate(const ValidationRequest& request, std::ostream& out, std::os
     settings.seed = request.seed;
     settings.budgetSeconds = request.budgetSeconds;
     settings.only = request.only;
+    settings.foreground = request.reproduce;
     std::vector<std::string> paths;
     for (const std::string& path : request.modules) {
         paths.push_back(absolutePath(path));
@@ -75,8 +76,8 @@ Validation validate(const ValidationRequest& request, std::ostream& out, std::os
         for (size_t i = 0; i < paths.size(); ++i) {
             out << request.modules[i] << " (seed " << settings.seed << ")" << std::endl;
             reports.push_back(checkModule(request.modules[i], paths[i], settings,
-                                          [&out, &settings](const CheckResult& result) {
-                                              printCheck(out, result, settings.seed);
+                                          [&out, &settings, &request, i](const CheckResult& result) {
+                                              printCheck(out, result, request.modules[i], settings);
                                           }));
             printModuleSummary(out, reports.back());
             printModuleProblem(err, reports.back());

@@ -28,8 +28,10 @@ int holdExclusively(int descriptor) noexcept {
 int openExclusiveForUpdate(const char* path, int* descriptor) noexcept {
     *descriptor = -1;
     errno = 0;
-    // What fopen does for "r+b": no creation, no truncation.
-    const int opened = open(path, O_RDWR);
+    // What fopen does for "r+b": no creation, no truncation. Without
+    // waiting, so that a FIFO or a device cannot hold the opener up; the flag
+    // changes nothing for a regular file.
+    const int opened = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY);
     if (opened < 0) {
         return errno != 0 ? errno : ENOENT;
     }

@@ -18,6 +18,7 @@ int openExclusive(const char* path, const char* mode, std::FILE** stream) noexce
 // mode "r+b" opens it, as a plain descriptor: for a reader that takes the
 // whole file in one read and needs neither a stream nor its buffer. Answers
 // 0 and stores the descriptor in `*descriptor`, or answers the error code and
-// stores -1. The holder closes it with close(2).
+// stores -1. The open never waits, for a FIFO or a device either. The holder
+// closes it with close(2).
 int openExclusiveForUpdate(const char* path, int* descriptor) noexcept;
 #endif

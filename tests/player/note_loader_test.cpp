@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "exclusive_file.h"
 #include "player_fixture.h"
 
@@ -123,7 +127,9 @@ TEST_F(PlayerTest, ANotePreparedFromTheOldSequenceIsStillSent) {
     EXPECT_EQ(kick(*player), std::vector<MidiMessageWord>({noteOn(70)}));
 }
 
-enum class LoadFailure { EmptyName, MissingFile, Folder, HeldByAnotherOpener, ReadOnlyFile, TooLongForItsSize };
+// A FIFO and a device are no note files: they are refused without a read,
+// so the load never waits for a writer or reads an endless device.
+enum class LoadFailure { EmptyName, MissingFile, Folder, HeldByAnotherOpener, ReadOnlyFile, TooLongForItsSize, Fifo, Device };
 
 struct FailureCase {
     const char* name;
@@ -168,6 +174,19 @@ protected:
             std::filesystem::resize_file(path, INT32_MAX);
             return "huge.vargo";
         }
+        case LoadFailure::Fifo:
+#if defined(_WIN32)
+            return "NUL";
+#else
+            EXPECT_EQ(mkfifo(folder.file("fifo.vargo").c_str(), 0600), 0);
+            return "fifo.vargo";
+#endif
+        case LoadFailure::Device:
+#if defined(_WIN32)
+            return "CON";
+#else
+            return "/dev/zero";
+#endif
         }
         return "";
     }
@@ -203,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Folder", LoadFailure::Folder},
                       FailureCase{"HeldByAnotherOpener", LoadFailure::HeldByAnotherOpener},
                       FailureCase{"ReadOnlyFile", LoadFailure::ReadOnlyFile},
-                      FailureCase{"TooLongForItsSize", LoadFailure::TooLongForItsSize}),
+                      FailureCase{"TooLongForItsSize", LoadFailure::TooLongForItsSize},
+                      FailureCase{"Fifo", LoadFailure::Fifo}, FailureCase{"Device", LoadFailure::Device}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PlayerTest, AHeldFileLoadsOnceItsHolderLetsGo) {

@@ -67,13 +67,15 @@ std::vector<ErrorCase> errorCases() {
         {"KicksFromSongWithoutTracks", with(play, {"--kicks-from", "no-tracks.mid"}),
          "no-tracks.mid: the header declares no tracks"},
         {"KicksFromSongWithoutKicks", with(play, {"--kicks-from", "song.mid"}),
-         "song.mid: no note-on of note 35 or 36 on channel 10 to kick the player with; it has note-ons on channel 1 "
+         "song.mid: no note-on of note 35 (Acoustic Bass Drum) or 36 (Bass Drum 1) on channel 10 to kick the player "
+         "with; it has note-ons on channel 1 "
          "(choose with --kick-note and --kick-channel)"},
         {"KicksFromSongWithOtherDrums", with(play, {"--kicks-from", "drums.mid", "--kick-note", "40"}),
-         "drums.mid: no note-on of note 40 on channel 10 to kick the player with; on channel 10 it plays notes 38 "
-         "and 42, and it has note-ons on channels 2 and 10"},
+         "drums.mid: no note-on of note 40 (Electric Snare) on channel 10 to kick the player with; on channel 10 it "
+         "plays notes 38 (Acoustic Snare) and 42 (Closed Hi-Hat), and it has note-ons on channels 2 and 10"},
         {"KicksFromSongWithoutNoteOns", with(play, {"--kicks-from", "silent.mid"}),
-         "silent.mid: no note-on of note 35 or 36 on channel 10 to kick the player with; the song has no note-ons"},
+         "silent.mid: no note-on of note 35 (Acoustic Bass Drum) or 36 (Bass Drum 1) on channel 10 to kick the player "
+         "with; the song has no note-ons"},
         {"KicksFromIntoMissingFolder",
          {"play", "notes.vargo", "--kicks-from", "drums.mid", "--kick-note", "38", "-o", "missing/out.mid",
           "--player", player},
@@ -92,10 +94,32 @@ std::vector<ErrorCase> errorCases() {
         {"NotesPictureOfAMissingFile", {"notes", "missing.vargo", "--picture", "notes.svg"},
          "missing.vargo: no such file"},
         {"NotesMissing", {"notes", "missing.vargo"}, "missing.vargo: no such file"},
+        {"PlayAMidiFile", {"play", "song.mid", "-o", "out.mid", "--player", player},
+         "song.mid: is a MIDI file (it begins with \"MThd\"), not a note file; vargo record song.mid -o NOTES.vargo "
+         "takes its note-ons into a note file"},
+        {"ListARiffFile", {"notes", "riff.rmi"}, "riff.rmi: is a RIFF file, such as a RIFF MIDI file"},
+        {"RecordIntoAMidiFile", {"record", "song.mid", "-o", "drums.mid", "--recorder", recorder},
+         "drums.mid: is a MIDI file (it begins with \"MThd\"), not a note file; record appends notes to a note file "
+         "and leaves this one as it is"},
         {"InfoTextAsModule", {"info", "not-a-module.so"}, "not-a-module.so: cannot load the module file"},
         {"UnknownCommand", {"dance"}, "A subcommand is required"},
         {"MissingOutput", {"play", "notes.vargo"}, "--output is required"},
-        {"KicksNotANumber", with(play, {"--kicks", "many"}), "--kicks"},
+        {"KicksNotANumber", with(play, {"--kicks", "many"}), "--kicks: many is not a whole number; give one from 1 to "
+                                                             "2147483647"},
+        {"KicksZero", with(play, {"--kicks", "0"}), "--kicks: 0 is outside the range 1 to 2147483647 (see"},
+        {"KicksPastAnyCount", with(play, {"--kicks", "99999999999999999999999"}),
+         "--kicks: 99999999999999999999999 is outside the range 1 to 2147483647"},
+        {"KicksPastTheClock", with(play, {"--kicks", "97391"}),
+         "--kicks: playing 97391 kicks lasts longer than the host's 32-bit sample clock or a MIDI file can count; at "
+         "120.0 bpm and 44100 Hz, 97390 kicks fit"},
+        {"KicksPastTheClockAtAnotherTempo", with(play, {"--kicks", "97391", "--bpm", "60", "--sample-rate", "48000"}),
+         "at 60.0 bpm and 48000 Hz, 44738 kicks fit"},
+        {"BpmZero", with(play, {"--bpm", "0"}), "--bpm: 0 is outside the range: give a number above 0 and up to 100000"},
+        {"SampleRateNotANumber", with(play, {"--sample-rate", "fast"}),
+         "--sample-rate: fast is not a number; give one above 0 and up to 1000000"},
+        {"BlockZero", with(play, {"--block", "0"}), "--block: 0 is outside the range 1 to 65536"},
+        {"CheckSecondsZero", {"check", player, "--seconds", "0"},
+         "--seconds: 0 is outside the range: give a number above 0 and up to 86400"},
     };
 }
 
@@ -110,8 +134,10 @@ TEST_F(CommandTest, EveryErrorIsOneLineNamingTheFileAndLeavesNothingBehind) {
     writeFile("not-a-module.so", "not a library\n");
     writeFile("notes.vargo", "\x3C\x3E\x40");
     writeFile("one.vargo", "\x3C");
+    writeFile("riff.rmi", "RIFF\x10\x00\x00\x00RMIDdata");
     std::filesystem::create_directory(folder.file("a folder"));
     const std::vector<std::string> before = folderContents();
+    const std::string drums = fileBytes("drums.mid");
     for (const ErrorCase& test : errorCases()) {
         const tool_tests::ProgramRun run = runVargo(test.arguments);
         EXPECT_NE(run.status, 0) << test.name;
@@ -120,6 +146,7 @@ TEST_F(CommandTest, EveryErrorIsOneLineNamingTheFileAndLeavesNothingBehind) {
         EXPECT_NE(run.err.find(test.message), std::string::npos) << test.name << ": " << run.err;
         EXPECT_EQ(folderContents(), before) << test.name;
     }
+    EXPECT_EQ(fileBytes("drums.mid"), drums) << "no take is appended to a MIDI file";
 }
 
 }  // namespace

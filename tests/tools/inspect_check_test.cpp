@@ -10,7 +10,8 @@ TEST_F(CommandTest, InfoShowsIdentityAndAnAlignedPinTable) {
     ASSERT_EQ(run.status, 0) << run.err;
     const char* const expected[] = {
         "  name:              \"VARGO_REC_1\"",
-        "  identifier:        \"VARGO_PLAY_KICK_from_to\\n\" (same address as the name)",
+        "  name:              \"VARGO_PLAY_KICK_from_to\" and a line feed\n",
+        "  identifier:        \"VARGO_PLAY_KICK_from_to\" and a line feed (same address as the name)",
         "  interface version: 2230",
         "     *          enjoy THE MUSIC",
         "    index  name                direction  datatype  default  extra      flags",
@@ -34,6 +35,17 @@ TEST_F(CommandTest, NotesListsNumbersAndNamesAndWarnsAboutBytesAbove127) {
     EXPECT_NE(run.out.find("  1      10    A#-1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  2      200   -\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "warning: notes.vargo: byte 2 is 200, not a note number (0 to 127); the player reads it as -56\n");
+}
+
+TEST_F(CommandTest, NotesSaysThatAFileOfFewerThanTwoNotesNeverPlays) {
+    for (const std::string& notes : {std::string("\x3C"), std::string()}) {
+        writeFile("few.vargo", notes);
+        const tool_tests::ProgramRun run = runVargo({"notes", "few.vargo"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "warning: few.vargo: a note file of " + std::to_string(notes.size()) +
+                               (notes.size() == 1 ? " note" : " notes") +
+                               " never plays: the player plays only sequences of two notes or more\n");
+    }
 }
 
 TEST_F(CommandTest, CheckPassesOnBothModules) {

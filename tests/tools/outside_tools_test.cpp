@@ -167,18 +167,28 @@ TEST_F(CommandTest, AMelodySteppedByARealDrumTrackSoundsOneNoteOnPerKickAtTheKic
     }
 }
 
+// What read_picture.py reads in a picture, line by line of the roll.
 struct PictureFacts {
-    double origin = 0.0;
-    double pixelsPerUnit = 0.0;
-    std::string unit;
-    std::map<int, std::pair<std::string, double>> pitches;  // name and row middle, by note
+    struct Line {
+        double origin = 0.0;
+        double pixelsPerUnit = 0.0;
+        double from = 0.0;
+        double to = 0.0;
+        std::map<int, std::pair<std::string, double>> pitches;  // name and row middle, by note
+        std::vector<std::pair<int, double>> kickNumbers;        // number and x
+        int summaryMarks = -1;                                  // -1 for a line drawn note by note
+    };
     struct Bar {
+        size_t line;
         int note;
         double start, end, x, y, width, height;
         bool still;
     };
+    std::string unit;
+    std::vector<Line> lines;
     std::vector<Bar> bars;
-    std::vector<std::pair<double, double>> kicks;  // time and x
+    std::vector<std::pair<double, double>> kicks;      // time and x
+    std::vector<std::pair<double, double>> loopJumps;  // time and x
     std::string texts;
     int pngDark = -1;
 };
@@ -195,47 +205,86 @@ PictureFacts readPicture(const std::string& svg, const std::string& png) {
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string kind;
+        size_t index = 0;
         words >> kind;
-        if (kind == "axis") {
-            words >> facts.origin >> facts.pixelsPerUnit >> facts.unit;
-        } else if (kind == "pitch") {
-            int note = 0;
-            words >> note;
-            words >> facts.pitches[note].first >> facts.pitches[note].second;
-        } else if (kind == "bar") {
-            PictureFacts::Bar bar{};
-            std::string still;
-            words >> bar.note >> bar.start >> bar.end >> bar.x >> bar.y >> bar.width >> bar.height >> still;
-            bar.still = still == "still";
-            facts.bars.push_back(bar);
-        } else if (kind == "kick") {
-            facts.kicks.emplace_back();
-            words >> facts.kicks.back().first >> facts.kicks.back().second;
-        } else if (kind == "text") {
+        if (kind == "text") {
             facts.texts += line.substr(5) + "\n";
-        } else if (kind == "png") {
+            continue;
+        }
+        if (kind == "png") {
             int width = 0;
             int height = 0;
             words >> width >> height >> facts.pngDark;
+            continue;
+        }
+        words >> index;
+        if (kind == "axis") {
+            facts.lines.emplace_back();
+            PictureFacts::Line& axis = facts.lines.back();
+            words >> axis.origin >> axis.pixelsPerUnit >> facts.unit >> axis.from >> axis.to;
+            continue;
+        }
+        EXPECT_LT(index, facts.lines.size()) << line;
+        if (index >= facts.lines.size()) {
+            continue;
+        }
+        PictureFacts::Line& in = facts.lines[index];
+        if (kind == "pitch") {
+            int note = 0;
+            words >> note;
+            words >> in.pitches[note].first >> in.pitches[note].second;
+        } else if (kind == "number") {
+            in.kickNumbers.emplace_back();
+            words >> in.kickNumbers.back().first >> in.kickNumbers.back().second;
+        } else if (kind == "summary") {
+            words >> in.summaryMarks;
+        } else if (kind == "bar") {
+            PictureFacts::Bar bar{};
+            std::string still;
+            bar.line = index;
+            words >> bar.note >> bar.start >> bar.end >> bar.x >> bar.y >> bar.width >> bar.height >> still;
+            bar.still = still == "still";
+            facts.bars.push_back(bar);
+        } else if (kind == "kick" || kind == "jump") {
+            std::vector<std::pair<double, double>>& marks = kind == "kick" ? facts.kicks : facts.loopJumps;
+            marks.emplace_back();
+            words >> marks.back().first >> marks.back().second;
+            EXPECT_NEAR(marks.back().second, in.origin + marks.back().first * in.pixelsPerUnit, 2.02) << line;
         }
     }
     return facts;
 }
 
-// Each bar lies in the row named after its note, from its start to its end.
-void expectBarsInPlace(const PictureFacts& facts, const std::vector<std::array<double, 3>>& expected) {
-    ASSERT_EQ(facts.bars.size(), expected.size()) << "a bar for each note";
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const PictureFacts::Bar& bar = facts.bars[i];
-        EXPECT_EQ(bar.note, static_cast<int>(expected[i][0])) << i;
-        EXPECT_NEAR(bar.start, expected[i][1], 0.002) << i;
-        EXPECT_NEAR(bar.end, expected[i][2], 0.002) << i;
-        EXPECT_NEAR(bar.x, facts.origin + bar.start * facts.pixelsPerUnit, 0.02) << i;
-        EXPECT_NEAR(bar.width, (bar.end - bar.start) * facts.pixelsPerUnit, 0.02) << i;
-        ASSERT_EQ(facts.pitches.count(bar.note), 1u) << i;
-        EXPECT_EQ(facts.pitches.at(bar.note).first, vargo::noteName(bar.note)) << i;
-        EXPECT_NEAR(bar.y + bar.height / 2.0, facts.pitches.at(bar.note).second, 0.02) << i;
+void expectEveryBarInItsRow(const PictureFacts& facts) {
+    for (const PictureFacts::Bar& bar : facts.bars) {
+        const PictureFacts::Line& line = facts.lines[bar.line];
+        const double start = std::max(bar.start, line.from);
+        const double end = std::min(bar.end, line.to);
+        EXPECT_NEAR(bar.x, line.origin + start * line.pixelsPerUnit, 0.02) << bar.start;
+        EXPECT_NEAR(bar.width, std::max(1.0, (end - start) * line.pixelsPerUnit), 0.02) << bar.start;
+        ASSERT_EQ(line.pitches.count(bar.note), 1u) << bar.start << ": its line names its pitch";
+        EXPECT_EQ(line.pitches.at(bar.note).first, vargo::noteName(bar.note)) << bar.start;
+        EXPECT_NEAR(bar.y + bar.height / 2.0, line.pitches.at(bar.note).second, 0.02) << bar.start;
     }
+}
+
+// Each bar lies in the row named after its note in its line, from its start
+// (or the line's) to its end (or the line's); a note across two lines has a
+// bar in each.
+void expectBarsInPlace(const PictureFacts& facts, const std::vector<std::array<double, 3>>& expected) {
+    std::vector<const PictureFacts::Bar*> notes;
+    for (const PictureFacts::Bar& bar : facts.bars) {
+        if (notes.empty() || bar.start != notes.back()->start || bar.note != notes.back()->note) {
+            notes.push_back(&bar);
+        }
+    }
+    ASSERT_EQ(notes.size(), expected.size()) << "a bar for each note";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(notes[i]->note, static_cast<int>(expected[i][0])) << i;
+        EXPECT_NEAR(notes[i]->start, expected[i][1], 0.002) << i;
+        EXPECT_NEAR(notes[i]->end, expected[i][2], 0.002) << i;
+    }
+    expectEveryBarInItsRow(facts);
 }
 
 bool pythonHasPil() { return runProgram(python, {"-c", "import PIL.Image"}).status == 0; }
@@ -257,6 +306,7 @@ TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
 
     const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
     EXPECT_EQ(facts.unit, "second");
+    ASSERT_EQ(facts.lines.size(), 1u);
     // C4, D4, E4, then the loop from step_from 1 to step_to 2: D4, E4, the
     // last ended by vargo one beat after the last kick.
     expectBarsInPlace(facts, {{60, 0.0, 0.5}, {62, 0.5, 1.0}, {64, 1.0, 1.5}, {62, 1.5, 2.0}, {64, 2.0, 2.5}});
@@ -266,12 +316,73 @@ TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
     ASSERT_EQ(facts.kicks.size(), 5u);
     for (size_t i = 0; i < facts.kicks.size(); ++i) {
         EXPECT_NEAR(facts.kicks[i].first, 0.5 * static_cast<double>(i), 1e-6) << i;
-        EXPECT_NEAR(facts.kicks[i].second, facts.origin + facts.kicks[i].first * facts.pixelsPerUnit, 0.02) << i;
     }
+    // The loop goes back to step_from 1 after step_to 2: at the fourth kick.
+    ASSERT_EQ(facts.loopJumps.size(), 1u);
+    EXPECT_NEAR(facts.loopJumps[0].first, 1.5, 1e-6);
     EXPECT_NE(facts.texts.find("loop on (loopit 1): the player loops with step_from 1, step_to 2"),
               std::string::npos)
         << facts.texts;
     EXPECT_GT(facts.pngDark, 2000) << "the rendered picture shows its bars, names and marks";
+}
+
+// Thirty seconds wrap into lines of twelve, like a score: each line names
+// the pitches it shows, numbers its kicks and marks where the loop goes back.
+TEST_F(CommandTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndLoopJumps) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    writeFile("notes.vargo", "\x3C\x3E\x40\x41\x43\x45\x47\x48");
+    const tool_tests::ProgramRun played =
+        runVargo({"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg", "--player", playerPath(),
+                  "--sample-rate", "48000", "--next-noteoff", "2", "--kicks", "60", "--loop", "--step-from", "2",
+                  "--step-to", "5"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    ASSERT_EQ(runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")}).status, 0);
+    const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
+    ASSERT_EQ(facts.lines.size(), 3u) << "30.5 seconds in lines of 12";
+    for (size_t i = 0; i < facts.lines.size(); ++i) {
+        const PictureFacts::Line& line = facts.lines[i];
+        EXPECT_EQ(line.from, 12.0 * static_cast<double>(i));
+        EXPECT_FALSE(line.pitches.empty()) << i;
+        ASSERT_FALSE(line.kickNumbers.empty()) << i;
+        EXPECT_EQ(line.kickNumbers.front().first, 24 * static_cast<int>(i) + 1) << "each line numbers its first kick";
+    }
+    EXPECT_EQ(facts.bars.size(), 60u);
+    expectEveryBarInItsRow(facts);
+    EXPECT_EQ(facts.kicks.size(), 60u);
+    // Positions 0 to 5, then back to 2 every fourth kick from the seventh.
+    ASSERT_EQ(facts.loopJumps.size(), 14u);
+    for (size_t i = 0; i < facts.loopJumps.size(); ++i) {
+        EXPECT_NEAR(facts.loopJumps[i].first, 3.0 + 2.0 * static_cast<double>(i), 1e-6) << i;
+    }
+    EXPECT_NE(facts.texts.find("loop on (loopit 1)"), std::string::npos) << facts.texts;
+    EXPECT_GT(facts.pngDark, 5000);
+}
+
+// Eleven hours of kicks become a summary of forty lines, which says so and
+// stays small enough to open.
+TEST_F(CommandTest, APictureOfAPlayTooLongToDrawNoteByNoteIsASummaryThatSaysSo) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    writeFile("notes.vargo", "\x3C\x3E\x40\x41\x43\x45\x47\x48");
+    const tool_tests::ProgramRun played =
+        runVargo({"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg", "--player", playerPath(),
+                  "--next-noteoff", "3", "--kicks", "80000", "--loop"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_LT(fileBytes("roll.svg").size(), 3000000u);
+    ASSERT_EQ(runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")}).status, 0);
+    const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
+    EXPECT_EQ(facts.lines.size(), 40u);
+    EXPECT_NE(facts.texts.find("a summary, to keep the picture small: 11.1 hours in 40 lines of 16.7 minutes"),
+              std::string::npos)
+        << facts.texts;
+    for (const PictureFacts::Line& line : facts.lines) {
+        EXPECT_GT(line.summaryMarks, 0);
+        EXPECT_EQ(line.pitches.size(), 13u) << "C4 to C5";
+    }
+    EXPECT_TRUE(facts.bars.empty());
+    EXPECT_TRUE(facts.loopJumps.empty()) << "far too many to mark";
+    EXPECT_GT(facts.pngDark, 20000);
 }
 
 TEST_F(CommandTest, APictureOfANoteFileShowsItsNotesByIndexAndRenders) {
@@ -287,8 +398,14 @@ TEST_F(CommandTest, APictureOfANoteFileShowsItsNotesByIndexAndRenders) {
     // Byte 2 (200) is no note and leaves a gap.
     expectBarsInPlace(facts, {{60, 0, 1}, {64, 1, 2}, {55, 3, 4}});
     EXPECT_TRUE(facts.kicks.empty());
-    EXPECT_EQ(facts.pitches.size(), 10u) << "a named row for every pitch from G3 to E4";
+    ASSERT_EQ(facts.lines.size(), 1u);
+    EXPECT_EQ(facts.lines[0].pitches.size(), 10u) << "a named row for every pitch from G3 to E4";
     EXPECT_GT(facts.pngDark, 1000);
+
+    // A picture named .png is that picture rendered as PNG.
+    const tool_tests::ProgramRun png = runVargo({"notes", "odd.vargo", "--picture", "odd-picture.png"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(fileBytes("odd-picture.png"), fileBytes("odd.png"));
 }
 
 }  // namespace

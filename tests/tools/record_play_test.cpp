@@ -141,6 +141,98 @@ const std::string drumTrack = trackChunk({at(0, 0x99, 36, 100), at(0, 0x99, 42, 
                                           at(1440, 0x99, 36, 100)});
 const std::string bassTrack = trackChunk({at(768, 0x90, 36, 100), at(900, 0x80, 36, 0)});
 
+TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
+    vargo::smf::TrackToWrite bass;
+    bass.name = "Bass";
+    bass.messages = {at(0, 0x91, 40, 100), at(240, 0x81, 40, 0), at(480, 0x91, 41, 100)};
+    bass.endTick = 480;
+    vargo::smf::TrackToWrite drums;
+    drums.name = "Drums";
+    drums.messages = {at(0, 0x99, 36, 100), at(120, 0x91, 50, 90), at(240, 0x99, 38, 100), at(360, 0x99, 38, 0)};
+    drums.endTick = 480;
+    writeFile("song.mid", std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14) +
+                              trackChunk({}, 500000) + vargo::smf::writeSong(bass).substr(14) +
+                              vargo::smf::writeSong(drums).substr(14));
+    const tool_tests::ProgramRun listed = runVargo({"record", "song.mid", "--list-tracks"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "song.mid: 3 tracks; drums are the note-ons on channel 10\n"
+              "  track  name   channels  note-ons  drums\n"
+              "  -----  -----  --------  --------  -----\n"
+              "  1      -      -         0         no\n"
+              "  2      Bass   2         2         no\n"
+              "  3      Drums  2 10      3         some\n");
+    struct Case {
+        std::vector<std::string> part;
+        std::string notes;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{"--track", "2"}, "\x28\x29", "song.mid, track 2 (Bass): 3 channel messages with 2 note-ons fed to"},
+        {{"--channel", "10"}, "\x24\x26\x26", "song.mid, channel 10: 3 channel messages with 3 note-ons"},
+        {{"--track", "3", "--channel", "2"}, "\x32", "song.mid, track 3 (Drums) on channel 2: 1 channel message"},
+    };
+    for (const Case& test : cases) {
+        std::filesystem::remove(folder.file("part.vargo"));
+        std::vector<std::string> arguments = {"record", "song.mid", "-o", "part.vargo", "--recorder", recorderPath()};
+        arguments.insert(arguments.end(), test.part.begin(), test.part.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find(test.summary), 0u) << run.out;
+        EXPECT_EQ(fileBytes("part.vargo"), test.notes) << test.summary;
+    }
+    const tool_tests::ProgramRun none =
+        runVargo({"record", "song.mid", "-o", "part.vargo", "--track", "1", "--recorder", recorderPath()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "vargo: song.mid: has no note-ons to record in track 1 (--list-tracks shows where its notes "
+                        "are)\n");
+    const tool_tests::ProgramRun past =
+        runVargo({"record", "song.mid", "-o", "part.vargo", "--track", "4", "--recorder", recorderPath()});
+    EXPECT_EQ(past.err, "vargo: --track: 4 is outside the range 1 to 3 of the tracks of song.mid (--list-tracks "
+                        "lists them)\n");
+}
+
+// The song plays on channels 1, 2 and 10; its note on channel 1 sounds from
+// tick 0 to 960, over the player's first two notes.
+TEST_F(CommandTest, PlayWarnsOfAChannelTheSongUsesAndAutoTakesAFreeOne) {
+    writeSong("song.mid", {at(0, 0x99, 36, 100), at(0, 0x90, 72, 90), at(0, 0xC1, 5), at(480, 0x99, 36, 100),
+                           at(960, 0x80, 72, 0), at(960, 0x99, 36, 100)});
+    writeFile("notes.vargo", "\x3C\x3E\x40");
+    struct Case {
+        std::vector<std::string> channel;
+        uint8_t status;  // of the player's note-ons
+        std::string out;
+        std::string err;
+    };
+    const std::string free = "free channels: 3 to 9 and 11 to 16 (--channel auto takes the lowest but 10)\n";
+    const Case cases[] = {
+        {{}, 0x90, "",
+         "warning: song.mid plays on channel 1 too, the player's: the two parts sound on one instrument, and 2 of "
+         "the player's 3 notes overlap notes of the song there, whose note-offs can cut them short; " + free},
+        {{"--channel", "1"}, 0x91, "",
+         "warning: song.mid plays on channel 2 too, the player's: the two parts sound on one instrument; " + free},
+        {{"--channel", "auto"}, 0x92,
+         "--channel auto: the player plays on channel 3 (pin value 2), the lowest channel song.mid leaves free\n", ""},
+        {{"--channel", "4"}, 0x94, "", ""},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments = {"play", "notes.vargo", "--kicks-from", "song.mid", "-o", "out.mid",
+                                              "--player", playerPath(), "--next-noteoff", "2"};
+        arguments.insert(arguments.end(), test.channel.begin(), test.channel.end());
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, test.err);
+        EXPECT_NE(run.out.find(test.out), std::string::npos) << run.out;
+        const std::vector<TimedMessage> written = readSong("out.mid");
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back().message.status & 0x0F, test.status & 0x0F) << "the player's track comes last";
+    }
+    const tool_tests::ProgramRun wrong = runVargo({"play", "notes.vargo", "-o", "out.mid", "--channel", "two"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--channel: two is neither a channel pin value, 0 to 15, nor auto"), std::string::npos)
+        << wrong.err;
+}
+
 TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMap) {
     struct Case {
         const char* name;

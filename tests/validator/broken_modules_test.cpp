@@ -1,6 +1,8 @@
 // Each module built broken in one way fails vargo check with the status of
 // that fault, at the check that looks for it, with the seed that repeats it,
 // and the checks after it still run.
+#include <sstream>
+
 #include "check_fixture.h"
 
 namespace {
@@ -28,6 +30,14 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"midi_on_input", {"--only", "random-sequences"}, 1,
          {"  FAIL   random-sequences: round 1, step ", ": MIDI sent on host pin 1, which is no MIDI output of the instance"}},
         {"slow", {"--only", "timing"}, 0, {"  warn   timing: median ", " blocks, more than a tenth of a 64-sample block at 48 kHz is 133.33 us"}},
+        {"floating_point", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: rounding toward "
+          "zero instead of to nearest (seed 5)"}},
+        {"large_stack", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
+        {"small_blocks", {"--only", "inputs"}, 3,
+         {"  CRASH  inputs: the module crashed the host with ",
+          " during block size 1 at 48000 Hz: process, audio inputs rising (seed 5)"}},
     };
     for (const BrokenCase& broken : cases) {
         std::vector<std::string> options = {"--seed", "5", "--seconds", "0.5"};
@@ -38,6 +48,11 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
             EXPECT_NE(run.out.find(line), std::string::npos) << broken.fault << ": " << line << "\n" << run.out;
         }
         if (broken.status == 1) {
+            EXPECT_NE(run.out.find("           replay it in the foreground: vargo check " + brokenModulePath(broken.fault) +
+                                   " --only "),
+                      std::string::npos)
+                << run.out;
+            EXPECT_NE(run.out.find(" --seed 5 --seconds 0.5 --reproduce\n"), std::string::npos) << run.out;
             EXPECT_EQ(tool_tests::lineCount(run.err), 1) << run.err;
             EXPECT_EQ(run.err.rfind("vargo: " + brokenModulePath(broken.fault) + ": fails the check of its ", 0), 0u)
                 << run.err;
@@ -45,6 +60,32 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         }
         EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{}) << broken.fault;
     }
+}
+
+// The replay line runs the failing check alone, in vargo's own process: the
+// same failure, and a crash takes vargo itself down where a debugger sees it.
+TEST_F(CheckTest, TheReplayLineRepeatsTheFailureAloneInTheForeground) {
+    const tool_tests::ProgramRun first = check(brokenModulePath("input_writer"), {"--seed", "5", "--seconds", "0.5"});
+    const std::string marker = "replay it in the foreground: vargo check ";
+    const size_t at = first.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << first.out;
+    std::vector<std::string> arguments;
+    std::istringstream words(first.out.substr(at + marker.size(), first.out.find('\n', at) - at - marker.size()));
+    for (std::string word; words >> word;) {
+        arguments.push_back(word);
+    }
+    const tool_tests::ProgramRun replay = check(arguments.front(), {arguments.begin() + 1, arguments.end()});
+    EXPECT_EQ(replay.status, 1) << replay.out << replay.err;
+    const std::string failure = first.out.substr(first.out.find("  FAIL   inputs: "));
+    EXPECT_EQ(replay.out, brokenModulePath("input_writer") + " (seed 5)\n" +
+                              failure.substr(0, failure.find('\n') + 1) + "  1 checks: 0 passed, 1 failed\n");
+    EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{});
+
+    const tool_tests::ProgramRun crash =
+        check(brokenModulePath("crashing"), {"--seed", "5", "--only", "open-close", "--reproduce"});
+    EXPECT_NE(crash.status, 0) << crash.out;
+    EXPECT_EQ(crash.out.find("CRASH"), std::string::npos) << crash.out;
+    EXPECT_EQ(crash.out.find(" checks: "), std::string::npos) << crash.out;
 }
 
 TEST_F(CheckTest, AModuleThatNeverReturnsIsStoppedAndTheLaterChecksStillRun) {

@@ -29,6 +29,9 @@ struct ValidationRequest {
     double budgetSeconds = 0.0;        // per check before it counts as hung; 0 for 10 s plus `seconds`
     std::vector<std::string> only;     // checks to run, with what they need; all when empty
     bool json = false;                 // make the machine-readable report too
+    // Only the checks `only` names, each in this process, with nothing
+    // watching, so that a debugger sees the module where it fails.
+    bool reproduce = false;
 };
 
 struct Validation {
@@ -44,10 +47,10 @@ Validation validate(const ValidationRequest& request, std::ostream& out, std::os
 
 #if defined(_WIN32)
 // The internal argument vargo.exe is started with as a child, followed by the
-// channel's name.
+// name of the memory it shares with the parent.
 constexpr const char* childArgument = "--validator-child";
 // main() of such a child. Answers its exit status.
-int runChildProcess(const char* channelName);
+int runChildProcess(const char* sharedName);
 #endif
 
 }  // namespace validator

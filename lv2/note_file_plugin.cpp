@@ -1,0 +1,350 @@
+#include "note_file_plugin.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+
+#include "diagnostics_log.h"
+#include "worker_mail.h"
+
+namespace lv2_adapter {
+namespace {
+
+// The path features that arrive with save() and restore().
+struct PathFeatures {
+    explicit PathFeatures(const LV2_Feature* const* features) {
+        for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
+            if (std::strcmp(features[i]->URI, LV2_STATE__mapPath) == 0) {
+                mapPath = static_cast<const LV2_State_Map_Path*>(features[i]->data);
+            } else if (std::strcmp(features[i]->URI, LV2_STATE__freePath) == 0) {
+                freePath = static_cast<const LV2_State_Free_Path*>(features[i]->data);
+            }
+        }
+    }
+    // Gives back a path that mapPath made.
+    void release(char* path) const {
+        if (path == nullptr) {
+            return;
+        }
+        if (freePath != nullptr) {
+            freePath->free_path(freePath->handle, path);
+        } else {
+            std::free(path);
+        }
+    }
+    const LV2_State_Map_Path* mapPath = nullptr;
+    const LV2_State_Free_Path* freePath = nullptr;
+};
+
+}  // namespace
+
+bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char* parameterUri) {
+    const LV2_Options_Option* options = nullptr;
+    LV2_Log_Log* log = nullptr;
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
+        const char* uri = features[i]->URI;
+        void* data = features[i]->data;
+        if (std::strcmp(uri, LV2_URID__map) == 0) {
+            map_ = static_cast<LV2_URID_Map*>(data);
+        } else if (std::strcmp(uri, LV2_URID__unmap) == 0) {
+            unmap_ = static_cast<LV2_URID_Unmap*>(data);
+        } else if (std::strcmp(uri, LV2_WORKER__schedule) == 0) {
+            scheduler_ = static_cast<LV2_Worker_Schedule*>(data);
+        } else if (std::strcmp(uri, LV2_LOG__log) == 0) {
+            log = static_cast<LV2_Log_Log*>(data);
+        } else if (std::strcmp(uri, LV2_OPTIONS__options) == 0) {
+            options = static_cast<const LV2_Options_Option*>(data);
+        }
+    }
+    lv2_log_logger_init(&logger_, map_, log);
+    // lilv and other hosts create an instance without the features it
+    // requires: it is refused here, with the reason.
+    if (map_ == nullptr) {
+        lv2_log_error(&logger_, "vargo: the host gives no " LV2_URID__map "; the plug-in needs it\n");
+        return false;
+    }
+    if (scheduler_ == nullptr) {
+        lv2_log_error(&logger_, "vargo: the host gives no " LV2_WORKER__schedule
+                                "; the plug-in loads and writes its note file through the worker\n");
+        return false;
+    }
+    urids_.atomPath = map_->map(map_->handle, LV2_ATOM__Path);
+    urids_.atomSequence = map_->map(map_->handle, LV2_ATOM__Sequence);
+    urids_.atomUrid = map_->map(map_->handle, LV2_ATOM__URID);
+    urids_.atomObject = map_->map(map_->handle, LV2_ATOM__Object);
+    urids_.atomString = map_->map(map_->handle, LV2_ATOM__String);
+    urids_.atomFloat = map_->map(map_->handle, LV2_ATOM__Float);
+    urids_.atomInt = map_->map(map_->handle, LV2_ATOM__Int);
+    urids_.midiEvent = map_->map(map_->handle, LV2_MIDI__MidiEvent);
+    urids_.patchGet = map_->map(map_->handle, LV2_PATCH__Get);
+    urids_.patchSet = map_->map(map_->handle, LV2_PATCH__Set);
+    urids_.patchProperty = map_->map(map_->handle, LV2_PATCH__property);
+    urids_.patchValue = map_->map(map_->handle, LV2_PATCH__value);
+    urids_.noteFile = map_->map(map_->handle, parameterUri);
+    urids_.sampleRate = map_->map(map_->handle, LV2_PARAMETERS__sampleRate);
+    urids_.maxBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__maxBlockLength);
+    urids_.nominalBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__nominalBlockLength);
+    output_ = SequenceWriter(urids_.midiEvent);
+    // The forge maps its types as it is made: here, not on the audio thread.
+    lv2_atom_forge_init(&forge_, map_);
+
+    for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0; ++option) {
+        if (option->key == urids_.sampleRate && option->type == urids_.atomFloat) {
+            sampleRate_ = *static_cast<const float*>(option->value);
+        } else if (option->key == urids_.maxBlockLength && option->type == urids_.atomInt) {
+            maxBlockLength_ = *static_cast<const int32_t*>(option->value);
+        }
+    }
+    return true;
+}
+
+bool NoteFilePlugin::handlePatch(const LV2_Atom* atom, int64_t frame, SequenceWriter& replies) noexcept {
+    if (atom->type != urids_.atomObject) {
+        return false;
+    }
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+    if (object->body.otype != urids_.patchGet && object->body.otype != urids_.patchSet) {
+        return false;
+    }
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(object, urids_.patchProperty, &property, urids_.patchValue, &value, 0);
+    const LV2_URID propertyUrid = property != nullptr && property->type == urids_.atomUrid
+                                      ? reinterpret_cast<const LV2_Atom_URID*>(property)->body
+                                      : 0;
+    const bool aboutNoteFile = propertyUrid != 0 && propertyUrid == urids_.noteFile;
+    if (object->body.otype == urids_.patchGet) {
+        // A bare patch:Get asks for every property: the note file is the one.
+        if (property == nullptr || aboutNoteFile) {
+            announcePath(replies, frame);
+        } else {
+            report(Problem::UnknownProperty, propertyUrid);
+        }
+        return true;
+    }
+    if (!aboutNoteFile) {
+        report(Problem::UnknownProperty, propertyUrid);
+        return true;
+    }
+    if (value == nullptr || value->type != urids_.atomPath) {
+        report(Problem::NotAPath, value != nullptr ? value->type : 0);
+        return true;
+    }
+    const char* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+    const size_t length = strnlen(text, value->size);
+    if (length >= fixedTextSize) {
+        report(Problem::PathTooLong, length);
+        return true;
+    }
+    std::memcpy(path_, text, length);
+    path_[length] = '\0';
+    pathSet(path_);
+    return true;
+}
+
+void NoteFilePlugin::announcePath(SequenceWriter& replies, int64_t frame) noexcept {
+    uint8_t buffer[fixedTextSize + 128];
+    LV2_Atom_Forge forge = forge_;
+    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame object;
+    const LV2_Atom_Forge_Ref start = lv2_atom_forge_object(&forge, &object, 0, urids_.patchSet);
+    lv2_atom_forge_key(&forge, urids_.patchProperty);
+    lv2_atom_forge_urid(&forge, urids_.noteFile);
+    lv2_atom_forge_key(&forge, urids_.patchValue);
+    lv2_atom_forge_path(&forge, path_, static_cast<uint32_t>(std::strlen(path_)));
+    lv2_atom_forge_pop(&forge, &object);
+    if (start != 0) {
+        replies.appendAtom(frame, reinterpret_cast<const LV2_Atom*>(buffer));
+    }
+}
+
+bool NoteFilePlugin::schedule(const void* message, uint32_t size) noexcept {
+    return scheduler_->schedule_work(scheduler_->handle, size, message) == LV2_WORKER_SUCCESS;
+}
+
+void NoteFilePlugin::report(Problem problem, uint64_t value) noexcept {
+    ReportWork message;
+    message.problem = problem;
+    message.value = value;
+    schedule(&message, sizeof message);
+}
+
+void NoteFilePlugin::finishRun(const SequenceWriter& output) noexcept {
+    if (!workerMail.empty() && workerMail.requestDrain()) {
+        const WorkHeader drain{WorkKind::DrainMail};
+        if (!schedule(&drain, sizeof drain)) {
+            workerMail.withdrawDrainRequest();
+        }
+    }
+    if (output.dropped() != droppedReported_) {
+        droppedReported_ = output.dropped();
+        report(Problem::DroppedEvents, droppedReported_);
+    }
+    if (workerMail.lost() != lostReported_) {
+        lostReported_ = workerMail.lost();
+        report(Problem::LostMail, lostReported_);
+    }
+}
+
+void NoteFilePlugin::mailHandler(void* context, MailKind kind, const char* bytes, uint16_t length) {
+    if (kind == MailKind::DiagnosticsLine) {
+        char line[fixedTextSize] = {};
+        std::memcpy(line, bytes, length < fixedTextSize ? length : fixedTextSize - 1);
+        appendToDiagnosticsLog(line);
+        return;
+    }
+    static_cast<NoteFilePlugin*>(context)->handleMail(kind, bytes, length);
+}
+
+void NoteFilePlugin::mailDone(void* context) { static_cast<NoteFilePlugin*>(context)->mailDrained(); }
+
+void NoteFilePlugin::drainMail() { workerMail.drain(&mailHandler, &mailDone, this); }
+
+const char* NoteFilePlugin::uriOf(LV2_URID urid) const noexcept {
+    const char* uri = unmap_ != nullptr && urid != 0 ? unmap_->unmap(unmap_->handle, urid) : nullptr;
+    return uri != nullptr ? uri : "(none)";
+}
+
+void NoteFilePlugin::logReport(const ReportWork& message) {
+    const LV2_URID urid = static_cast<LV2_URID>(message.value);
+    switch (message.problem) {
+    case Problem::NotAPath:
+        lv2_log_error(&logger_, "vargo: a patch:Set of the note file must carry an atom:Path, not %s; ignored\n",
+                      uriOf(urid));
+        break;
+    case Problem::PathTooLong:
+        lv2_log_error(&logger_, "vargo: a note file path of %" PRIu64 " bytes is longer than the 399 the module holds; ignored\n",
+                      message.value);
+        break;
+    case Problem::UnknownProperty:
+        lv2_log_warning(&logger_, "vargo: the plug-in has no property %s; the patch message is ignored\n",
+                        uriOf(urid));
+        break;
+    case Problem::DroppedEvents:
+        lv2_log_warning(&logger_,
+                        "vargo: %" PRIu64 " output events dropped so far: the host's output buffer was full\n",
+                        message.value);
+        break;
+    case Problem::LostMail:
+        lv2_log_error(&logger_,
+                      "vargo: %" PRIu64 " notes, lines or file changes lost so far: the worker fell behind\n",
+                      message.value);
+        break;
+    }
+}
+
+LV2_Worker_Status NoteFilePlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                       uint32_t size, const void* data) {
+    if (size < sizeof(WorkHeader)) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    switch (static_cast<const WorkHeader*>(data)->kind) {
+    case WorkKind::DrainMail:
+        drainMail();
+        return LV2_WORKER_SUCCESS;
+    case WorkKind::Report:
+        if (size == sizeof(ReportWork)) {
+            logReport(*static_cast<const ReportWork*>(data));
+        }
+        return LV2_WORKER_SUCCESS;
+    default:
+        return workOn(respond, handle, size, data);
+    }
+}
+
+LV2_State_Status NoteFilePlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                                      const LV2_Feature* const* features) {
+    if (path_[0] == '\0') {
+        return LV2_STATE_SUCCESS;
+    }
+    const PathFeatures paths(features);
+    // The host's abstract path lets a session move with its files.
+    char* abstract = paths.mapPath != nullptr ? paths.mapPath->abstract_path(paths.mapPath->handle, path_) : nullptr;
+    const char* saved = abstract != nullptr ? abstract : path_;
+    const LV2_State_Status status =
+        store(handle, urids_.noteFile, saved, std::strlen(saved) + 1, urids_.atomPath,
+              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    paths.release(abstract);
+    return status;
+}
+
+LV2_State_Status NoteFilePlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                         const LV2_Feature* const* features) {
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    const void* value = retrieve(handle, urids_.noteFile, &size, &type, &flags);
+    if (value == nullptr) {
+        return LV2_STATE_SUCCESS;
+    }
+    if (type != urids_.atomPath) {
+        lv2_log_error(&logger_, "vargo: the saved note file is a %s, not an atom:Path; not restored\n", uriOf(type));
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
+    const PathFeatures paths(features);
+    char saved[fixedTextSize] = {};
+    const size_t savedLength = strnlen(static_cast<const char*>(value), size);
+    if (savedLength >= fixedTextSize) {
+        lv2_log_error(&logger_, "vargo: the saved note file path is longer than 399 bytes; not restored\n");
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+    std::memcpy(saved, value, savedLength);
+    char* absolute = paths.mapPath != nullptr ? paths.mapPath->absolute_path(paths.mapPath->handle, saved) : nullptr;
+    const char* path = absolute != nullptr ? absolute : saved;
+    const size_t length = std::strlen(path);
+    if (length >= fixedTextSize) {
+        lv2_log_error(&logger_, "vargo: the restored note file path %s is longer than 399 bytes; not restored\n", path);
+    } else {
+        std::memcpy(path_, path, length + 1);
+        pathRestored(path_);
+    }
+    paths.release(absolute);
+    return LV2_STATE_SUCCESS;
+}
+
+namespace {
+
+NoteFilePlugin* pluginOf(LV2_Handle instance) { return static_cast<NoteFilePlugin*>(instance); }
+
+LV2_Worker_Status workEntry(LV2_Handle instance, LV2_Worker_Respond_Function respond,
+                            LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+    return pluginOf(instance)->work(respond, handle, size, data);
+}
+
+LV2_Worker_Status workResponseEntry(LV2_Handle instance, uint32_t size, const void* data) {
+    return pluginOf(instance)->workResponse(size, data);
+}
+
+LV2_State_Status saveEntry(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle,
+                           uint32_t, const LV2_Feature* const* features) {
+    return pluginOf(instance)->save(store, handle, features);
+}
+
+LV2_State_Status restoreEntry(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                              uint32_t, const LV2_Feature* const* features) {
+    return pluginOf(instance)->restore(retrieve, handle, features);
+}
+
+const LV2_Worker_Interface workerInterface = {workEntry, workResponseEntry, nullptr};
+const LV2_State_Interface stateInterface = {saveEntry, restoreEntry};
+
+}  // namespace
+
+const void* noteFilePluginExtensionData(const char* uri) {
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) {
+        return &workerInterface;
+    }
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) {
+        return &stateInterface;
+    }
+    return nullptr;
+}
+
+}  // namespace lv2_adapter

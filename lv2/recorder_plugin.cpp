@@ -1,0 +1,237 @@
+// The recorder as an LV2 plug-in: the module's own code behind the adapter.
+//
+// The recorder samples REC once per block of 64 samples on the plug-in's
+// own grid, carried across runs of any length. As in the module's own host,
+// a block's MIDI reaches the module before the block's process call: the
+// block is handed to the module, whole, once its last sample has come, and
+// every event is delivered at its frame. The note file is opened, written
+// and closed by the worker from the mail the module's calls post.
+#include <cstring>
+#include <new>
+
+#include <lv2/atom/util.h>
+
+#include "control_port.h"
+#include "note_file_plugin.h"
+#include "note_stream.h"
+#include "recorder_pins.h"
+
+namespace lv2_adapter {
+namespace {
+
+constexpr const char* recorderUri = "urn:vargo:lv2:recorder";
+constexpr const char* recorderNoteFileUri = "urn:vargo:lv2:recorder#noteFile";
+
+enum RecorderPort : uint32_t { MidiInPort, RecPort, DiagnosePort, NotifyPort };
+
+// The worker's stream on the note file, one for the library as the
+// module's is, used only under the mail's drain lock.
+struct WorkerNoteFile {
+    recording::NoteStream stream;
+    char path[fixedTextSize] = {};
+    uint64_t unrecorded = 0;  // notes that came while the open had failed
+    ~WorkerNoteFile() { stream.close(); }
+} workerNoteFile;
+
+class RecorderPlugin final : public NoteFilePlugin {
+public:
+    bool open(double sampleRate) {
+        if (!module_.open(static_cast<float>(sampleRate), gridBlockLength)) {
+            return false;
+        }
+        module_.setAudio(recorder_pins::rec, recBlock_);
+        return true;
+    }
+
+    void connect(uint32_t port, void* data) noexcept {
+        switch (port) {
+        case MidiInPort:
+            midiIn_ = static_cast<const LV2_Atom_Sequence*>(data);
+            break;
+        case RecPort:
+            rec_ = static_cast<const float*>(data);
+            break;
+        case DiagnosePort:
+            diagnose_.value = static_cast<const float*>(data);
+            break;
+        case NotifyPort:
+            notify_ = static_cast<LV2_Atom_Sequence*>(data);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void run(uint32_t frames) noexcept {
+        output_.begin(notify_, urids_.atomSequence);
+        diagnose_.update(module_);
+        if (restoredPending_) {
+            restoredPending_ = false;
+            module_.setText(recorder_pins::outFile, path_);
+            announcePending_ = true;
+        }
+        if (announcePending_) {
+            announcePending_ = false;
+            announcePath(output_, 0);
+        }
+        uint32_t done = 0;
+        if (midiIn_ != nullptr) {
+            LV2_ATOM_SEQUENCE_FOREACH(midiIn_, event) {
+                const int64_t at = event->time.frames;
+                const uint32_t frame = at <= static_cast<int64_t>(done) ? done
+                                       : at >= static_cast<int64_t>(frames) ? frames
+                                                                            : static_cast<uint32_t>(at);
+                feedRec(done, frame);
+                done = frame;
+                if (event->body.type == urids_.midiEvent) {
+                    deliverMidi(event);
+                } else {
+                    handlePatch(&event->body, frame, output_);
+                }
+            }
+        }
+        feedRec(done, frames);
+        finishRun(output_);
+    }
+
+    void deactivate() { drainMail(); }
+
+    void cleanup() {
+        module_.close();
+        drainMail();
+    }
+
+    LV2_Worker_Status workResponse(uint32_t, const void*) noexcept override { return LV2_WORKER_SUCCESS; }
+
+private:
+    // A patch:Set on the audio thread: the module's OUTFILE change, whose
+    // file work goes to the worker.
+    void pathSet(const char* path) noexcept override {
+        module_.setText(recorder_pins::outFile, path);
+        announcePending_ = true;
+    }
+
+    void pathRestored(const char*) override { restoredPending_ = true; }
+
+    LV2_Worker_Status workOn(LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t, const void*) override {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+
+    void handleMail(MailKind kind, const char* bytes, uint16_t length) override {
+        WorkerNoteFile& file = workerNoteFile;
+        switch (kind) {
+        case MailKind::DiagnosticsLine:
+            break;
+        case MailKind::OpenNoteFile: {
+            file.stream.close();
+            std::memset(file.path, 0, sizeof file.path);
+            std::memcpy(file.path, bytes, length < fixedTextSize ? length : fixedTextSize - 1);
+            const int error = file.stream.open(file.path);
+            if (error != 0) {
+                lv2_log_error(&logger_,
+                              "vargo: the recorder cannot open the note file \"%s\": %s; it records nothing until "
+                              "another note file is set\n",
+                              file.path, std::strerror(error));
+            }
+            break;
+        }
+        case MailKind::Note:
+            if (file.stream.isOpen()) {
+                file.stream.append(static_cast<unsigned char>(bytes[0]));
+            } else {
+                ++file.unrecorded;
+            }
+            break;
+        case MailKind::CloseNoteFile:
+            file.stream.close();
+            break;
+        }
+    }
+
+    // Every note handed over is in the file before the drain ends.
+    void mailDrained() override {
+        WorkerNoteFile& file = workerNoteFile;
+        file.stream.flush();
+        if (file.unrecorded != 0) {
+            lv2_log_error(&logger_, "vargo: %llu notes not recorded: the note file \"%s\" could not be opened\n",
+                          static_cast<unsigned long long>(file.unrecorded), file.path);
+            file.unrecorded = 0;
+        }
+    }
+
+    // MIDI messages of up to three bytes, as the module's MidiMessageWord;
+    // longer ones (system exclusive) are no message of the module's.
+    void deliverMidi(const LV2_Atom_Event* event) noexcept {
+        const uint32_t size = event->body.size;
+        if (size == 0 || size > 3) {
+            return;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+        uint32_t word = 0;
+        for (uint32_t i = 0; i < size; ++i) {
+            word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+        }
+        module_.midi(static_cast<MidiMessageWord>(word));
+    }
+
+    // Takes the REC samples of frames [from, to) into the grid's block; a
+    // block whose last sample has come is processed.
+    void feedRec(uint32_t from, uint32_t to) noexcept {
+        while (from < to) {
+            const uint32_t room = static_cast<uint32_t>(gridBlockLength - gridPhase_);
+            const uint32_t take = to - from < room ? to - from : room;
+            if (rec_ != nullptr) {
+                std::memcpy(recBlock_ + gridPhase_, rec_ + from, take * sizeof(float));
+            }
+            gridPhase_ += static_cast<int32_t>(take);
+            from += take;
+            if (gridPhase_ == gridBlockLength) {
+                module_.process(0, static_cast<int32_t>(from), nullptr);
+                gridPhase_ = 0;
+            }
+        }
+    }
+
+    ControlPort diagnose_{recorder_pins::diagnose, ControlPort::Pin::Bool, 0, 1};
+    const LV2_Atom_Sequence* midiIn_ = nullptr;
+    const float* rec_ = nullptr;
+    LV2_Atom_Sequence* notify_ = nullptr;
+    float recBlock_[gridBlockLength] = {};
+    bool restoredPending_ = false;
+};
+
+RecorderPlugin* recorderOf(LV2_Handle instance) {
+    return static_cast<RecorderPlugin*>(static_cast<NoteFilePlugin*>(instance));
+}
+
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
+    auto* plugin = new (std::nothrow) RecorderPlugin;
+    if (plugin == nullptr) {
+        return nullptr;
+    }
+    if (!plugin->takeFeatures(features, recorderNoteFileUri) || !plugin->open(sampleRate)) {
+        delete plugin;
+        return nullptr;
+    }
+    return static_cast<NoteFilePlugin*>(plugin);
+}
+
+void connectPort(LV2_Handle instance, uint32_t port, void* data) { recorderOf(instance)->connect(port, data); }
+void activate(LV2_Handle instance) { recorderOf(instance)->activate(); }
+void run(LV2_Handle instance, uint32_t frames) { recorderOf(instance)->run(frames); }
+void deactivate(LV2_Handle instance) { recorderOf(instance)->deactivate(); }
+void cleanup(LV2_Handle instance) {
+    RecorderPlugin* plugin = recorderOf(instance);
+    plugin->cleanup();
+    delete plugin;
+}
+
+const LV2_Descriptor descriptor = {recorderUri, instantiate, connectPort, activate, run, deactivate, cleanup,
+                                   noteFilePluginExtensionData};
+
+}  // namespace
+}  // namespace lv2_adapter
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &lv2_adapter::descriptor : nullptr;
+}

@@ -1,0 +1,28 @@
+#include "note_stream.h"
+
+#include "exclusive_file.h"
+
+namespace recording {
+
+int NoteStream::open(const char* path) noexcept {
+    const int error = openExclusive(path, "a+b", &stream_);
+    if (error == 0) {
+        std::setvbuf(stream_, buffer_, _IOFBF, sizeof buffer_);
+    }
+    return error;
+}
+
+void NoteStream::flush() noexcept {
+    if (stream_ != nullptr) {
+        std::fflush(stream_);
+    }
+}
+
+void NoteStream::close() noexcept {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+}
+
+}  // namespace recording

@@ -1,0 +1,50 @@
+// What the LV2 tests share: a scratch folder to work in, the host on the
+// built bundle, gate signals, and the notes as the plug-in and as the
+// module file in blocks of 64 give them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lv2_host.h"
+#include "test_folder.h"
+
+namespace lv2_test {
+
+// A MIDI message at its frame from the start.
+struct TimedMidi {
+    int64_t frame = 0;
+    std::vector<uint8_t> bytes;
+    friend bool operator==(const TimedMidi& a, const TimedMidi& b) { return a.frame == b.frame && a.bytes == b.bytes; }
+};
+void PrintTo(const TimedMidi& midi, std::ostream* out);
+
+// The MIDI events among a plug-in's output.
+std::vector<TimedMidi> midiEvents(const std::vector<OutputEvent>& events);
+// The patch:Set events among them, as their values.
+std::vector<std::string> announcedPaths(const std::vector<OutputEvent>& events);
+// Whether some log entry contains `text`.
+bool logHas(const Lv2Host& host, const std::string& text);
+
+// PLAY, STOP and KICK for `length` frames: PLAY high but for one stretch,
+// one STOP pulse, and KICK pulses of random widths (some of a single
+// frame) at random gaps, from `seed`.
+struct Gates {
+    std::vector<float> play, stop, kick;
+};
+Gates randomGates(int64_t length, uint32_t seed);
+
+class Lv2Test : public ::testing::Test {
+protected:
+    Lv2Test() : host(builtBundle()) {}
+
+    std::string file(const std::string& name) const { return (folder.path() / name).string(); }
+
+    testing_support::ScratchFolder folder;
+    Lv2Host host;
+};
+
+}  // namespace lv2_test

@@ -1,0 +1,213 @@
+// The recorder as an LV2 plug-in against the recorder module file driven
+// by the module host in blocks of 64.
+#include <random>
+
+#include "effect_watch.h"
+#include "host_instance.h"
+#include "lv2_fixture.h"
+#include "module_pins.h"
+#include "module_under_test.h"
+
+namespace lv2_test {
+namespace {
+
+constexpr int64_t signalLength = 64 * 500;
+
+// MIDI messages of every kind at random frames, in order: note-ons on
+// every channel (some of velocity 0), note-offs, controllers, program
+// changes.
+struct TimedBytes {
+    int64_t frame;
+    std::vector<uint8_t> bytes;
+};
+std::vector<TimedBytes> randomMidi(uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> gap(0, 90);
+    std::uniform_int_distribution<int> byte(0, 127);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::vector<TimedBytes> messages;
+    for (int64_t frame = gap(random); frame < signalLength; frame += gap(random)) {
+        const int channel = byte(random) & 0x0F;
+        const int k = kind(random);
+        const uint8_t data = static_cast<uint8_t>(byte(random));
+        if (k < 6) {
+            messages.push_back({frame, {static_cast<uint8_t>(0x90 + channel), data, static_cast<uint8_t>(k == 0 ? 0 : 90)}});
+        } else if (k < 8) {
+            messages.push_back({frame, {static_cast<uint8_t>(0x80 + channel), data, 64}});
+        } else if (k == 8) {
+            messages.push_back({frame, {static_cast<uint8_t>(0xB0 + channel), 7, data}});
+        } else {
+            messages.push_back({frame, {static_cast<uint8_t>(0xC0 + channel), data}});
+        }
+    }
+    return messages;
+}
+
+// REC high but for two stretches, one of them a few frames long.
+std::vector<float> recSignal() {
+    std::vector<float> rec(static_cast<size_t>(signalLength), 1.0f);
+    for (size_t i = 6000; i < 9000; ++i) {
+        rec[i] = 0.0f;
+    }
+    for (size_t i = 20000; i < 20100; ++i) {
+        rec[i] = 0.0f;
+    }
+    return rec;
+}
+
+MidiMessageWord wordOf(const std::vector<uint8_t>& bytes) {
+    uint32_t word = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    }
+    return static_cast<MidiMessageWord>(word);
+}
+
+// What the recorder module file writes when vargo's host drives it in
+// blocks of 64 from frame 0, each block's MIDI before its process call.
+std::string moduleRecording(const std::vector<TimedBytes>& messages, const std::vector<float>& rec,
+                            const std::string& noteFile) {
+    {
+        auto file = testing_support::loadFreshModule(testing_support::recorderModuleName);
+        host::InstanceOptions options;
+        options.bufferLength = 64;
+        options.blockLength = 64;
+        host::HostInstance recorder(file->entries(), options);
+        recorder.open();
+        recorder.setText(recorder_pins::outFile, noteFile);
+        size_t next = 0;
+        for (int64_t start = 0; start + 64 <= signalLength; start += 64) {
+            for (; next < messages.size() && messages[next].frame < start + 64; ++next) {
+                recorder.midi(wordOf(messages[next].bytes));
+            }
+            for (int32_t i = 0; i < 64; ++i) {
+                recorder.audio(recorder_pins::rec)[i] = rec[static_cast<size_t>(start + i)];
+            }
+            recorder.process(0);
+        }
+    }
+    return testing_support::readFileBytes(noteFile);
+}
+
+class Lv2Recorder : public Lv2Test {
+protected:
+    std::unique_ptr<PluginInstance> recorder(const std::string& noteFile) {
+        auto instance = host.instantiate(recorderUri);
+        EXPECT_TRUE(instance->created());
+        instance->activate();
+        instance->queue("midi_in", instance->patchSetPath(recorderNoteFileUri, noteFile));
+        instance->run(0);
+        return instance;
+    }
+
+    std::vector<InputEvent> events(PluginInstance& instance, const std::vector<TimedBytes>& messages) {
+        std::vector<InputEvent> timed;
+        for (const TimedBytes& message : messages) {
+            timed.push_back(instance.midi(message.frame, message.bytes));
+        }
+        return timed;
+    }
+};
+
+class RecorderAtAnyPeriod : public Lv2Recorder, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RecorderAtAnyPeriod, RecordsWhatTheModuleFileRecordsInBlocksOf64) {
+    const std::vector<TimedBytes> messages = randomMidi(41);
+    const std::vector<float> rec = recSignal();
+    // The file does not exist yet: the recorder creates it.
+    auto instance = recorder(file("take.vargo"));
+    instance->setSignal("rec", rec);
+    instance->runFor(signalLength, GetParam(), "midi_in", events(*instance, messages));
+    // Every note is in the file once the plug-in is deactivated.
+    instance->deactivate();
+    const std::string recorded = testing_support::readFileBytes(file("take.vargo"));
+    instance.reset();
+
+    const std::string expected = moduleRecording(messages, rec, file("module.vargo"));
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, RecorderAtAnyPeriod, ::testing::Values(1u, 64u, 100u, 256u, 1024u, 4096u, 8192u));
+
+TEST_F(Lv2Recorder, CleanupLeavesEveryNoteInTheFileAndAFileRecordedAgainGrows) {
+    auto instance = recorder(file("take.vargo"));
+    instance->setSignal("rec", std::vector<float>(4096, 1.0f));
+    instance->runFor(4096, 256, "midi_in",
+                     {instance->midi(100, {0x90, 60, 100}), instance->midi(200, {0x90, 62, 100})});
+    instance.reset();  // no deactivate
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x3e");
+
+    auto again = recorder(file("take.vargo"));
+    again->setSignal("rec", std::vector<float>(4096, 1.0f));
+    again->runFor(4096, 256, "midi_in", {again->midi(100, {0x91, 64, 1})});
+    again.reset();
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x3e\x40");
+}
+
+TEST_F(Lv2Recorder, AFileThatCannotBeOpenedIsLoggedAndRecordsNothingUntilAnotherIsSet) {
+    auto instance = recorder(folder.path().string());
+    instance->setSignal("rec", std::vector<float>(8192, 1.0f));
+    instance->runFor(4096, 512, "midi_in", {instance->midi(100, {0x90, 60, 100})});
+    EXPECT_TRUE(logHas(host, "cannot open the note file")) << (host.log.empty() ? "" : host.log.front());
+    EXPECT_TRUE(logHas(host, "1 notes not recorded"));
+    instance->queue("midi_in", instance->patchSetPath(recorderNoteFileUri, file("take.vargo")));
+    instance->runFor(4096, 512, "midi_in", {instance->midi(100, {0x90, 61, 100})});
+    instance.reset();
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3d");
+}
+
+TEST_F(Lv2Recorder, AStateSavesTheNoteFileAndARestoredRecorderAppendsToIt) {
+    auto instance = recorder(file("take.vargo"));
+    instance->setSignal("rec", std::vector<float>(4096, 1.0f));
+    instance->runFor(4096, 256, "midi_in", {instance->midi(100, {0x90, 60, 100})});
+    const auto saved = instance->save(folder.path().string());
+    instance.reset();
+    ASSERT_EQ(saved.count(recorderNoteFileUri), 1u);
+    EXPECT_EQ(saved.at(recorderNoteFileUri).type, "http://lv2plug.in/ns/ext/atom#Path");
+
+    auto restored = host.instantiate(recorderUri);
+    ASSERT_EQ(restored->restore(saved, folder.path().string()), LV2_STATE_SUCCESS);
+    restored->activate();
+    restored->setSignal("rec", std::vector<float>(4096, 1.0f));
+    restored->runFor(4096, 256, "midi_in", {restored->midi(100, {0x90, 70, 100})});
+    EXPECT_EQ(announcedPaths(restored->output("notify")), std::vector<std::string>({file("take.vargo")}));
+    restored.reset();
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x46");
+}
+
+TEST_F(Lv2Recorder, RunMakesNoHeapCallLockOrFileAccess) {
+    ASSERT_EQ(validator::hooksAbsent(), nullptr);
+    const std::vector<TimedBytes> messages = randomMidi(43);
+    auto instance = host.instantiate(recorderUri);
+    std::vector<std::string> effects;
+    instance->beforeAudioCall = [] { validator::startWatch(); };
+    instance->afterAudioCall = [&] {
+        const validator::EffectTally tally = validator::stopWatch();
+        if (tally.total() != 0) {
+            effects.push_back(tally.describe());
+        }
+    };
+    instance->setControl("diagnose", 1);
+    instance->activate();
+    instance->setSignal("rec", recSignal());
+    std::vector<InputEvent> timed = events(*instance, messages);
+    // OUTFILE changes on the audio thread: the first and a second file.
+    InputEvent first = instance->patchSetPath(recorderNoteFileUri, file("first.vargo"));
+    InputEvent second = instance->patchSetPath(recorderNoteFileUri, file("second.vargo"), signalLength / 2);
+    timed.insert(timed.begin(), first);
+    timed.insert(std::lower_bound(timed.begin(), timed.end(), second,
+                                  [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; }),
+                 second);
+    instance->runFor(signalLength, 100, "midi_in", timed);
+    instance->deactivate();
+    EXPECT_TRUE(effects.empty()) << effects.size() << " runs made one, the first: " << effects.front();
+    EXPECT_GT(testing_support::readFileBytes(file("first.vargo")).size(), 20u);
+    EXPECT_GT(testing_support::readFileBytes(file("second.vargo")).size(), 20u);
+    EXPECT_NE(testing_support::readDiagnosticsLog().find("VARGO_REC_1 " + file("second.vargo") + "\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace lv2_test
