@@ -26,7 +26,7 @@ const std::vector<CheckDefinition>& allChecks() {
         // These two skip, and say why, where the hooks cannot see the heap:
         // in the sanitizer builds and under valgrind (hooksAbsent()).
         {"realtime", "no heap call, lock, wait, file access or thread start in process and midiIn; no thread ever", {"pin-table"}, checkRealtime},
-        {"ownership", "each instance releases its heap at ModOpClose; cycles of instances and loads never grow it", {"pin-table"}, checkOwnership},
+        {"ownership", "each instance releases its heap and file handles at ModOpClose; cycles of instances, pin changes and loads never grow them", {"pin-table"}, checkOwnership},
         {"timing", "median and worst process call; warns past a tenth of a 64-sample block at 48 kHz", {"pin-table"}, checkTiming},
         // The checks of the two modules of this system (--modules), which
         // run on those two modules only.
