@@ -20,6 +20,7 @@ CheckOutcome checkRandomSequences(CheckContext& context);
 CheckOutcome checkDeterminism(CheckContext& context);
 CheckOutcome checkTiming(CheckContext& context);
 CheckOutcome checkCallEnvironment(CheckContext& context);
+CheckOutcome checkLentRecords(CheckContext& context);
 
 // The checks of the two modules of this system (recorder_checks.cpp,
 // player_checks.cpp).

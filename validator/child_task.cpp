@@ -15,8 +15,8 @@ CheckOutcome notForThisModule(const CheckDefinition& check, CheckContext& contex
     if (name == check.forModule) {
         return CheckOutcome{};
     }
-    CheckOutcome outcome{Status::Skip, std::string("only for ") + quotedText(check.forModule) + ", and this is " +
-                                           quotedText(name), {}};
+    CheckOutcome outcome{Status::Skip, std::string("only for ") + host::quotedText(check.forModule) + ", and this is " +
+                                           host::quotedText(name), {}};
     outcome.applies = false;
     return outcome;
 }

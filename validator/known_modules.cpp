@@ -4,15 +4,13 @@
 #include <iterator>
 #include <utility>
 
-#include "pin_facts.h"
 
 namespace validator {
 
 int32_t hostIndexIfNamed(const std::vector<host::PinDescription>& pins, const std::string& name) {
-    const std::vector<int32_t> indices = hostIndices(pins);
-    for (size_t i = 0; i < pins.size(); ++i) {
-        if (pins[i].name == name) {
-            return indices[i];
+    for (const host::PinDescription& pin : pins) {
+        if (pin.name == name) {
+            return pin.hostIndex;
         }
     }
     return -1;

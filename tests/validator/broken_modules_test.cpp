@@ -35,6 +35,14 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
           "zero instead of to nearest (seed 5)"}},
         {"large_stack", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
+        {"text_in_process", {"--only", "host-calls"}, 1,
+         {"  FAIL   host-calls: round ",
+          ": the module asked for HostOpGetPinText in its process function, where the host cannot serve it (seed 5)"}},
+        {"late_midi", {"--only", "host-calls"}, 1,
+         {"  FAIL   host-calls: round ", ": the module sent MIDI at time ", ": outside the block it was sent in (seed 5)"}},
+        {"kept_event", {"--only", "lent-records"}, 3,
+         {"  CRASH  lent-records: the module crashed the host with ",
+          ": process, after the host took back the SEHostEvent of an EventMidi (seed 5)"}},
         // Under our modules' names: the data faults only vargo's knowledge
         // of those two modules sees.
         {"loses_tail", {"--only", "take-on-disk"}, 1,
