@@ -49,7 +49,8 @@ LoadedModule loadModule(const std::string& path) {
     if (failure) {
         throw ToolError(path, "cannot read: " + failure.message());
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    // A folder is named as such by the host model, with what to load instead.
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status)) {
         throw ToolError(path, "not a module file: it is not a regular file");
     }
     // An absolute path, so that the loader opens this very file rather than
