@@ -76,7 +76,7 @@ public:
             midiOut_ = static_cast<LV2_Atom_Sequence*>(data);
             break;
         default:
-            if (port >= ChannelPort && port <= DiagnosePort) {
+            if (port >= ChannelPort && port <= DiagnosePort && data != nullptr) {
                 controls_[port - ChannelPort].value = static_cast<const float*>(data);
             }
             break;
@@ -100,12 +100,12 @@ public:
             announcePath(output_, 0);
         }
         sendRetiredBuffers();
-        for (uint32_t frame = static_cast<uint32_t>(gridBlockLength - gridPhase_) % gridBlockLength; frame < frames;
-             frame += gridBlockLength) {
+        constexpr uint32_t block = gridBlockLength;
+        const uint32_t phase = static_cast<uint32_t>(gridPhase_);
+        for (uint32_t frame = (block - phase) % block; frame < frames; frame += block) {
             module_.process(static_cast<int32_t>(frame), static_cast<int32_t>(frame), &output_);
         }
-        gridPhase_ = static_cast<int32_t>((static_cast<uint32_t>(gridPhase_) + frames % gridBlockLength) %
-                                          gridBlockLength);
+        gridPhase_ = static_cast<int32_t>((phase + frames % block) % block);
         finishRun(output_);
     }
 

@@ -52,7 +52,9 @@ public:
             rec_ = static_cast<const float*>(data);
             break;
         case DiagnosePort:
-            diagnose_.value = static_cast<const float*>(data);
+            if (data != nullptr) {
+                diagnose_.value = static_cast<const float*>(data);
+            }
             break;
         case NotifyPort:
             notify_ = static_cast<LV2_Atom_Sequence*>(data);
