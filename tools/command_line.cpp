@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <filesystem>
+#include <iostream>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -76,9 +77,24 @@ std::optional<CommandLine> readCommandLine(int, char**, std::ostream& err) {
     return CommandLine(std::move(arguments));
 }
 
+namespace {
+
+bool isConsole(DWORD handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(handle), &mode) != 0;
+}
+
+}  // namespace
+
 ConsoleCodePage::ConsoleCodePage() : saved_(GetConsoleOutputCP()) {
     if (saved_ != 0) {
         SetConsoleOutputCP(GetACP());
+    }
+    if (!isConsole(STD_OUTPUT_HANDLE)) {
+        out_ = std::make_unique<Utf8Stream>(std::cout);
+    }
+    if (!isConsole(STD_ERROR_HANDLE)) {
+        err_ = std::make_unique<Utf8Stream>(std::cerr);
     }
 }
 

@@ -6,10 +6,13 @@
 // which would open another file or none.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "utf8_text.h"
 
 namespace vargo {
 
@@ -34,8 +37,9 @@ private:
 // nothing.
 std::optional<CommandLine> readCommandLine(int argc, char** argv, std::ostream& err);
 
-// While it lives, the console shows text in the code page the arguments
-// were turned into, so the file names vargo prints read as they were typed.
+// While it lives, the file names vargo prints read as they were typed: the
+// console shows text in the code page the arguments were turned into, and
+// standard output and error that go to a file or pipe get UTF-8.
 class ConsoleCodePage {
 public:
     ConsoleCodePage();
@@ -45,6 +49,8 @@ public:
 
 private:
     [[maybe_unused]] unsigned int saved_ = 0;  // the console's own code page; 0 without a console
+    std::unique_ptr<Utf8Stream> out_;          // when standard output is no console
+    std::unique_ptr<Utf8Stream> err_;
 };
 
 }  // namespace vargo

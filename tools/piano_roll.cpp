@@ -8,6 +8,7 @@
 
 #include "note_names.h"
 #include "text_table.h"
+#include "utf8_text.h"
 
 namespace vargo {
 namespace {
@@ -31,9 +32,11 @@ constexpr size_t mostBars = 4000;
 constexpr size_t mostSummaryMarks = 12000;
 constexpr size_t mostLoopMarks = 400;
 
+// Texts of the picture, file names among them, in UTF-8 as the picture
+// declares, with XML's special characters escaped.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
+    for (const char c : utf8FromCodePage(text)) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

@@ -17,6 +17,7 @@ const std::vector<CheckDefinition>& allChecks() {
         {"dispatcher", "unknown opcodes answer 0; process record, sample rate, block size and close answer right", {"pin-table"}, checkDispatcher},
         {"open-close", "many instances opened together and closed in any order, with and without a host", {"pin-table"}, checkOpenAndClose},
         {"inputs", "input buffers, events and host texts stay as the host wrote them", {"pin-table"}, checkInputsUntouched},
+        {"call-environment", "every call leaves the floating-point controls as it found them and keeps to its stack budget", {"pin-table"}, checkCallEnvironment},
         {"host-calls", "the host callback is used only inside the host's calls, with the caller's own block", {"pin-table"}, checkHostCalls},
         {"random-sequences", "random but legal pin changes, events, MIDI and blocks for --seconds", {"pin-table"}, checkRandomSequences},
         {"determinism", "one seed run twice in fresh processes sends the same MIDI and writes the same files", {"pin-table"}, checkDeterminism,

@@ -19,6 +19,7 @@ CheckOutcome checkHostCalls(CheckContext& context);
 CheckOutcome checkRandomSequences(CheckContext& context);
 CheckOutcome checkDeterminism(CheckContext& context);
 CheckOutcome checkTiming(CheckContext& context);
+CheckOutcome checkCallEnvironment(CheckContext& context);
 CheckOutcome checkRealtime(CheckContext& context);
 CheckOutcome checkOwnership(CheckContext& context);
 

@@ -2,7 +2,9 @@
 // buffers, the event records and the texts the host keeps in its text pins'
 // slots stay as the host wrote them, and so do the bytes around each record.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "checks.h"
@@ -14,6 +16,15 @@ namespace validator {
 namespace {
 
 constexpr int inputRounds = 6;
+
+// Hosts run blocks of any size, odd ones and single samples among them, at
+// any sample rate a sound card offers.
+constexpr int32_t blockSizes[] = {1, 2, 3, 31, 32, 33, 64, 100, 511, 512, 4096};
+constexpr float sampleRates[] = {8000.0f,  11025.0f,  16000.0f,  22050.0f,  32000.0f,  44100.0f, 48000.0f,
+                                 88200.0f, 96000.0f, 176400.0f, 192000.0f, 352800.0f, 384000.0f};
+constexpr int32_t usualBlockSize = 64;
+constexpr float usualSampleRate = 48000.0f;
+constexpr int blocksPerSetting = 16;
 constexpr unsigned char guardByte = 0xA5;
 constexpr size_t guardSize = 32;
 
@@ -154,6 +165,78 @@ std::string eventRecordFault(host::HostInstance& instance, int32_t hostPins, Tra
     return "";
 }
 
+std::vector<int32_t> textInputs(const std::vector<host::PinDescription>& pins) {
+    std::vector<int32_t> texts;
+    const std::vector<int32_t> indices = hostIndices(pins);
+    for (size_t i = 0; i < pins.size(); ++i) {
+        if (indices[i] >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
+            texts.push_back(indices[i]);
+        }
+    }
+    return texts;
+}
+
+// One instance at `size` samples per block and `rate` samples a second,
+// given its note files and driven through blocks with every audio input
+// rising and falling; the input buffers are compared after every block.
+std::string settingFault(const host::ModuleEntries& entries, const std::vector<host::PinDescription>& pins,
+                         int32_t size, float rate, Trail& trail) {
+    const std::string setting = "block size " + std::to_string(size) + " at " + std::to_string(static_cast<long>(rate)) + " Hz";
+    const auto note = [&trail, &setting](const char* action) { trail.note((setting + ": " + action).c_str()); };
+    InputsWatch watch(pins);
+    host::InstanceOptions options;
+    options.bufferLength = size;
+    note("makeModule, ModOpSetSampleRate, ModOpSetBlockSize and ModOpOpen");
+    host::HostInstance instance(entries, options);
+    instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, rate);
+    instance.dispatch(ModOpSetBlockSize, 0, size);
+    instance.open();
+    for (const int32_t text : textInputs(pins)) {
+        note("a text pin names a note file");
+        instance.setText(text, "inputs-notes.vargo");
+    }
+    const std::vector<int32_t> indices = hostIndices(pins);
+    for (int block = 0; block < blocksPerSetting; ++block) {
+        const float level = block % 2 == 0 ? 1.0f : 0.0f;
+        for (size_t i = 0; i < pins.size(); ++i) {
+            if (indices[i] >= 0 && pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
+                instance.setAudio(indices[i], level);
+            }
+        }
+        note(level > 0.0f ? "process, audio inputs rising" : "process, audio inputs falling");
+        watch.beforeProcess(instance, size);
+        instance.process(0);
+        const std::string fault = watch.afterProcess(instance, size);
+        if (!fault.empty()) {
+            return setting + ": " + fault;
+        }
+    }
+    note("ModOpClose");
+    instance.close();
+    return "";
+}
+
+std::string sizesAndRatesFault(const host::ModuleEntries& entries, const std::vector<host::PinDescription>& pins,
+                               Trail& trail) {
+    if (std::FILE* notes = std::fopen("inputs-notes.vargo", "wb")) {
+        std::fputs("<>@ACEGH", notes);
+        std::fclose(notes);
+    }
+    for (const int32_t size : blockSizes) {
+        const std::string fault = settingFault(entries, pins, size, usualSampleRate, trail);
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    for (const float rate : sampleRates) {
+        const std::string fault = settingFault(entries, pins, usualBlockSize, rate, trail);
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 CheckOutcome checkInputsUntouched(CheckContext& context) {
@@ -175,8 +258,15 @@ CheckOutcome checkInputsUntouched(CheckContext& context) {
         return fail(eventFault);
     }
     context.trail().note("ModOpClose");
+    instance.close();
+    const std::string settingsFault = sizesAndRatesFault(context.entries(), pins, context.trail());
+    if (!settingsFault.empty()) {
+        return fail(settingsFault);
+    }
     return pass("input buffers unchanged over " + std::to_string(totals.blocks) + " blocks; event records, lent texts "
-                "and the bytes around them untouched");
+                "and the bytes around them untouched",
+                {"block sizes 1 to 4096 samples (" + std::to_string(std::size(blockSizes)) +
+                 " of them) and sample rates 8000 to 384000 Hz (" + std::to_string(std::size(sampleRates)) + ")"});
 }
 
 }  // namespace validator

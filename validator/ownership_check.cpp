@@ -1,10 +1,12 @@
 // The ownership check: the module's heap, accounted block by block by the
-// hooks' ledger. What an instance allocates from makeModule on must be
-// released by its ModOpClose; cycles of new instances, of realistic runs,
-// of one instance loading file after file and of private copies of the
-// library loaded and unloaded must leave the live heap as the first cycle
-// left it. Memory a module allocates once and shares among its instances
-// shows in the first cycle only, and is fine.
+// hooks' ledger, and its open file handles. What an instance allocates or
+// opens from makeModule on must be released by its ModOpClose; cycles of
+// new instances, of realistic runs, of one instance told of pin change
+// after pin change and of private copies of the library loaded and
+// unloaded must leave the live heap (and the open handles) as the first
+// cycle left it. Memory a module allocates once and shares among its
+// instances shows in the first cycle only, and is fine.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "checks.h"
 #include "effect_watch.h"
 #include "host_work_entries.h"
+#include "open_handles.h"
 #include "pin_facts.h"
 #include "scenario_run.h"
 
@@ -27,7 +30,7 @@ namespace {
 
 constexpr int instanceCycles = 16;
 constexpr int scenarioCycles = 4;
-constexpr int fileCycles = 16;
+constexpr int pinEventCycles = 16;
 constexpr int libraryCycles = 8;
 
 #if defined(_WIN32)
@@ -57,8 +60,12 @@ constexpr int usingStage = 2;
 struct Growth {
     LiveHeap first;
     LiveHeap last;
+    int firstHandles = 0;
+    int lastHandles = 0;
     int firstMeasured = 0;
     int count = 0;
+
+    int handlesPerCycle() const { return (lastHandles - firstHandles) / measuredCycles(); }
 
     bool grew() const { return last.bytes > first.bytes || last.blocks > first.blocks; }
     int measuredCycles() const { return count - 1 - firstMeasured; }
@@ -80,15 +87,24 @@ Growth measure(int count, Cycle&& cycle, int firstMeasured = 0) {
         cycle(i);
         if (i == firstMeasured) {
             growth.first = liveHeap();
+            growth.firstHandles = openHandles();
         }
     }
     growth.last = liveHeap();
+    growth.lastHandles = openHandles();
     stopLedger();
     return growth;
 }
 
 std::string bytesAndBlocks(int64_t bytes, int64_t blocks) {
     return std::to_string(bytes) + " bytes in " + std::to_string(blocks) + (blocks == 1 ? " allocation" : " allocations");
+}
+
+std::string handles(int count) { return std::to_string(count) + (count == 1 ? " open file handle" : " open file handles"); }
+
+std::string handlesFromTo(const Growth& growth) {
+    return "the process held " + handles(growth.firstHandles) + " after cycle " + std::to_string(growth.firstMeasured + 1) +
+           " and " + std::to_string(growth.lastHandles) + " after cycle " + std::to_string(growth.count) + " of";
 }
 
 std::string grewFromTo(const Growth& growth) {
@@ -122,17 +138,6 @@ private:
     Trail& trail_;
 };
 
-std::vector<int32_t> textPins(const std::vector<host::PinDescription>& pins) {
-    std::vector<int32_t> found;
-    const std::vector<int32_t> indices = hostIndices(pins);
-    for (size_t i = 0; i < pins.size(); ++i) {
-        if (indices[i] >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
-            found.push_back(indices[i]);
-        }
-    }
-    return found;
-}
-
 void writeFile(const std::string& name, const std::string& bytes) {
     if (std::FILE* file = std::fopen(name.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -158,6 +163,10 @@ Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, Trail& tra
                         " after its ModOpClose",
                     {grewFromTo(instances) + " instances made, opened and closed one after another"});
     }
+    if (instances.lastHandles > instances.firstHandles) {
+        return fail("each instance keeps " + handles(std::max(1, instances.handlesPerCycle())) + " after its ModOpClose",
+                    {handlesFromTo(instances) + " instances made, opened and closed one after another"});
+    }
     return std::nullopt;
 }
 
@@ -174,10 +183,34 @@ Finding runsLeaveNothing(const host::ModuleEntries& entries, std::mt19937& rando
         return fail("a realistic run of three instances leaves memory behind after they are closed",
                     {grewFromTo(runs) + " realistic runs"});
     }
+    if (runs.lastHandles > runs.firstHandles) {
+        return fail("a realistic run of three instances leaves file handles open after they are closed",
+                    {handlesFromTo(runs) + " realistic runs"});
+    }
     return std::nullopt;
 }
 
-Finding fileChangesLeaveNothing(const host::ModuleEntries& entries, const std::vector<int32_t>& texts, Trail& trail) {
+// The host indices of the text inputs, and of every other pin the host
+// holds (whose changes come as plain status events).
+struct EventPins {
+    std::vector<int32_t> texts;
+    std::vector<int32_t> others;
+};
+
+EventPins eventPins(const std::vector<host::PinDescription>& pins) {
+    EventPins found;
+    const std::vector<int32_t> indices = hostIndices(pins);
+    for (size_t i = 0; i < pins.size(); ++i) {
+        if (indices[i] < 0) {
+            continue;
+        }
+        const bool text = pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut;
+        (text ? found.texts : found.others).push_back(indices[i]);
+    }
+    return found;
+}
+
+Finding pinEventsLeaveNothing(const host::ModuleEntries& entries, const EventPins& pins, Trail& trail) {
     writeFile("ownership-a.vargo", "<>@ACEGH");
     writeFile("ownership-b.vargo", "<>@");
     host::HostInstance instance(entries);
@@ -186,22 +219,29 @@ Finding fileChangesLeaveNothing(const host::ModuleEntries& entries, const std::v
     // buffer per file and replaces it holds the same after each second
     // file. The second cycle is the first to replace a buffer that the
     // ledger saw allocated.
-    const Growth files = measure(
-        fileCycles,
+    const Growth events = measure(
+        pinEventCycles,
         [&](int i) {
-            trail.note(3, i + 1, "a text pin names another file");
-            for (int32_t text : texts) {
+            trail.note(3, i + 1, "a text pin names another file, every other pin changes");
+            for (int32_t text : pins.texts) {
                 instance.setText(text, i % 2 == 0 ? "ownership-a.vargo" : "ownership-b.vargo");
+            }
+            for (int32_t other : pins.others) {
+                instance.pinStatus(other, PinStatusUpdated);
             }
             instance.process(0);
         },
         1);
-    if (files.overflowed()) {
+    if (events.overflowed()) {
         return tooManyBlocks();
     }
-    if (files.grew()) {
-        return fail("an instance keeps memory each time a text pin names another file",
-                    {grewFromTo(files) + " changes of every text pin of one open instance"});
+    if (events.grew()) {
+        return fail("an instance keeps memory at each pin change it is told of",
+                    {grewFromTo(events) + " changes of every pin of one open instance"});
+    }
+    if (events.lastHandles > events.firstHandles) {
+        return fail("an instance keeps a file handle open at each pin change it is told of",
+                    {handlesFromTo(events) + " changes of every pin of one open instance"});
     }
     return std::nullopt;
 }
@@ -314,7 +354,7 @@ CheckOutcome checkOwnership(CheckContext& context) {
     if (Finding found = runsLeaveNothing(entries, context.random(), trail, heldModuleWide)) {
         return *found;
     }
-    if (Finding found = fileChangesLeaveNothing(entries, textPins(context.pins()), trail)) {
+    if (Finding found = pinEventsLeaveNothing(entries, eventPins(context.pins()), trail)) {
         return *found;
     }
     std::vector<std::string> details = {"held module-wide after the first run: " +
@@ -323,7 +363,7 @@ CheckOutcome checkOwnership(CheckContext& context) {
         return *found;
     }
     return pass(std::to_string(instanceCycles) + " instances, " + std::to_string(scenarioCycles) + " runs, " +
-                    std::to_string(fileCycles) + " file changes and " + std::to_string(libraryCycles) +
+                    std::to_string(pinEventCycles) + " rounds of pin changes and " + std::to_string(libraryCycles) +
                     " loads of the library leave the live heap as the first did",
                 details);
 }

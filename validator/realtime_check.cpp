@@ -4,6 +4,7 @@
 // only such call is a buffered one-byte write (a recorder appending a note
 // to its stream) is a warning: that write reaches the file only when the
 // stream's buffer is full.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ namespace validator {
 namespace {
 
 constexpr size_t maxListed = 12;
+
+// A long run, so that a fault that shows once in thousands of blocks shows:
+// this many blocks of random gates per second of --seconds.
+constexpr double randomBlocksPerSecond = 10000.0;
 
 bool isBufferedByteWrite(const char* function) {
     for (const char* write : {"fputc", "putc", "putc_unlocked", "fputc_unlocked", "__overflow", "_flsbuf"}) {
@@ -135,7 +140,10 @@ CheckOutcome checkRealtime(CheckContext& context) {
 #if defined(_WIN32)
     hookModuleImports(reinterpret_cast<const void*>(file.entries().makeModule));
 #endif
-    const ScenarioTotals totals = runScenario(withHostWorkUnwatched(file.entries()), context.random(), watch);
+    const int randomBlocks =
+        std::max(usualRandomBlocks, static_cast<int>(context.seconds() * randomBlocksPerSecond));
+    const ScenarioTotals totals =
+        runScenario(withHostWorkUnwatched(file.entries()), context.random(), watch, randomBlocks);
     stopThreadWatch();
     const int threadsAfter = runningThreads();
 

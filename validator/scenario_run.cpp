@@ -22,8 +22,6 @@ constexpr const char* noteFileBytes = "<>@ACEGH";
 // note reach the file several times.
 constexpr int longNoteRun = 6000;
 
-constexpr int randomBlocks = 400;
-
 MidiMessageWord message(int status, int first, int second) { return status + first * 256 + second * 65536; }
 
 struct MidiCase {
@@ -94,8 +92,8 @@ std::string change(float before, float now) {
 
 class Driver {
 public:
-    Driver(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer)
-        : entries_(entries), random_(random), observer_(observer) {}
+    Driver(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer, int randomBlocks)
+        : entries_(entries), random_(random), observer_(observer), randomBlocks_(randomBlocks) {}
 
     ScenarioTotals run() {
         openInstances();
@@ -103,7 +101,7 @@ public:
             eachInputAlone();
             withTheOthersHigh();
             midiMessages();
-            randomGates();
+            randomGates(first, randomBlocks_);
             otherInstances();
         }
         closeInstances();
@@ -282,7 +280,7 @@ private:
         return pick % 2 == 0 ? 1.0f : 0.0f;
     }
 
-    void randomGates(Instance instance = first, int blocks = randomBlocks) {
+    void randomGates(Instance instance, int blocks) {
         newRound();
         for (int i = 0; i < blocks; ++i) {
             if (!enums_.empty() && i % 8 == 0) {
@@ -305,7 +303,7 @@ private:
     void otherInstances() {
         for (Instance instance : {second, withoutCallback}) {
             if (instances_[instance]->created()) {
-                randomGates(instance, randomBlocks / 4);
+                randomGates(instance, usualRandomBlocks / 4);
             }
         }
         newRound();
@@ -332,6 +330,7 @@ private:
     const host::ModuleEntries& entries_;
     std::mt19937& random_;
     ScenarioObserver& observer_;
+    const int randomBlocks_;
     ScenarioTotals totals_;
     std::unique_ptr<host::HostInstance> instances_[instanceCount];
     const char* suffix_[instanceCount] = {};
@@ -347,8 +346,9 @@ private:
 
 }  // namespace
 
-ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer) {
-    return Driver(entries, random, observer).run();
+ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer,
+                           int randomBlocks) {
+    return Driver(entries, random, observer, randomBlocks).run();
 }
 
 }  // namespace validator

@@ -43,9 +43,14 @@ struct ScenarioTotals {
     int64_t midiCalls = 0;
 };
 
+// The blocks of random gate patterns a run gives its first instance; a
+// long run finds a fault that shows once in thousands of blocks.
+constexpr int usualRandomBlocks = 400;
+
 // Runs the scenario on instances made through `entries`, with the random
 // gate patterns drawn from `random`. Text pins name files in the working
 // folder, which the scenario writes first.
-ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer);
+ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer,
+                           int randomBlocks = usualRandomBlocks);
 
 }  // namespace validator

@@ -408,4 +408,73 @@ TEST_F(CommandTest, APictureOfANoteFileShowsItsNotesByIndexAndRenders) {
     EXPECT_EQ(fileBytes("odd-picture.png"), fileBytes("odd.png"));
 }
 
+// The time in seconds of the last note-on that vargo play lists.
+double lastNoteOnSeconds(const std::string& listing) {
+    double last = -1.0;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        double seconds = 0.0;
+        std::string tick;
+        std::string kind;
+        if (words >> seconds >> tick >> kind && kind == "note-on") {
+            last = seconds;
+        }
+    }
+    return last;
+}
+
+// Where the last sample louder than `threshold` lies in a stereo 16-bit
+// rendering at 44100 Hz, in seconds.
+double lastAudibleSecond(const std::string& raw, int threshold) {
+    for (size_t i = raw.size() / 2; i-- > 0;) {
+        const int sample =
+            static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+        if (std::abs(sample) > threshold) {
+            return static_cast<double>(i / 2) / 44100.0;
+        }
+    }
+    return 0.0;
+}
+
+// A whole song of ten minutes: its melody track recorded, then played on a
+// channel whose instrument sustains for as long as a note is on. The
+// rendering must end, and fall silent soon after the last kick; its picture
+// must stay small and open.
+TEST_F(CommandTest, AWholeSongRendersThroughASynthesizerAndFallsSilentAfterTheLastKick) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
+    REQUIRE_OR_SKIP(std::filesystem::exists("/usr/bin/fluidsynth"), "fluidsynth");
+    const std::string soundFont = installedSoundFont();
+    REQUIRE_OR_SKIP(!soundFont.empty(), "timgm6mb-soundfont");
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    ASSERT_EQ(runVargo({"record", realBeat, "--track", "2", "-o", "melody.vargo", "--zero-velocity-as-note-off",
+                        "--recorder", recorderPath()})
+                  .status,
+              0);
+    // Channel 9 of the song holds a bass that sounds until its note-off.
+    const tool_tests::ProgramRun played =
+        runVargo({"play", "melody.vargo", "--kicks-from", realBeat, "--loop", "--next-noteoff", "3", "--channel", "8",
+                  "-o", "song.mid", "--picture", "song.svg", "--player", playerPath()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    const double lastKick = lastNoteOnSeconds(played.out);
+    ASSERT_GT(lastKick, 590.0);
+    EXPECT_NE(played.out.find("vargo ended 2 notes still sounding"), std::string::npos);
+
+    // Sounding for ever, the rendering would not end: a time limit stops it.
+    const tool_tests::ProgramRun rendered =
+        runProgram("timeout", {"120", "/usr/bin/fluidsynth", "-n", "-i", "-q", "-F", folder.file("song.raw"), "-T",
+                               "raw", "-O", "s16", "-r", "44100", soundFont, folder.file("song.mid")});
+    ASSERT_EQ(rendered.status, 0) << "124: the rendering did not end\n" << rendered.err;
+    const std::string raw = fileBytes("song.raw");
+    const double renderedSeconds = static_cast<double>(raw.size()) / (44100.0 * 4.0);
+    EXPECT_LT(renderedSeconds, lastKick + 5.0) << "the synthesizer's own tail aside, it ends with the music";
+    EXPECT_LT(lastAudibleSecond(raw, 100), lastKick + 2.0);
+    std::filesystem::remove(folder.file("song.raw"));
+
+    EXPECT_LT(fileBytes("song.svg").size(), 3000000u);
+    const tool_tests::ProgramRun opened =
+        runProgram(svgRenderer, {folder.file("song.svg"), "-o", folder.file("song.png")});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+}
+
 }  // namespace

@@ -30,6 +30,14 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"midi_on_input", {"--only", "random-sequences"}, 1,
          {"  FAIL   random-sequences: round 1, step ", ": MIDI sent on host pin 1, which is no MIDI output of the instance"}},
         {"slow", {"--only", "timing"}, 0, {"  warn   timing: median ", " blocks, more than a tenth of a 64-sample block at 48 kHz is 133.33 us"}},
+        {"floating_point", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: rounding toward "
+          "zero instead of to nearest (seed 5)"}},
+        {"large_stack", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
+        {"small_blocks", {"--only", "inputs"}, 3,
+         {"  CRASH  inputs: the module crashed the host with ",
+          " during block size 1 at 48000 Hz: process, audio inputs rising (seed 5)"}},
     };
     for (const BrokenCase& broken : cases) {
         std::vector<std::string> options = {"--seed", "5", "--seconds", "0.5"};

@@ -53,6 +53,12 @@ const BrokenCase brokenCases[] = {
      "  FAIL   ownership: each instance keeps 32 bytes in 1 allocation after its ModOpClose (seed 5)"},
     {"keeps_per_load", "ownership",
      "  FAIL   ownership: loading and unloading the module file leaves memory behind (seed 5)"},
+    // Once in 4096 blocks: only a long run meets it.
+    {"rare_allocation", "realtime", ": malloc, free (seed 5)"},
+    {"handle_keeping", "ownership",
+     "  FAIL   ownership: each instance keeps 1 open file handle after its ModOpClose (seed 5)"},
+    {"event_keeping", "ownership",
+     "  FAIL   ownership: an instance keeps memory at each pin change it is told of (seed 5)"},
     // The buffered-stdio module below, forgetting to close its note file.
     {"keeps_stream", "ownership",
      "  FAIL   ownership: a realistic run of three instances leaves memory behind after they are closed (seed 5)"},
@@ -67,7 +73,7 @@ std::string skipLine(const std::string& check) {
 TEST_F(CheckTest, EachModuleBrokenForTheRealtimeOrOwnershipCheckFailsItWithTheCall) {
     for (const BrokenCase& broken : brokenCases) {
         const tool_tests::ProgramRun run =
-            check(brokenModulePath(broken.module), {"--seed", "5", "--only", broken.check});
+            check(brokenModulePath(broken.module), {"--seed", "5", "--seconds", "0.5", "--only", broken.check});
         const std::string expected = absent != nullptr ? skipLine(broken.check) : broken.line;
         EXPECT_NE(run.out.find(expected), std::string::npos) << broken.module << ": " << expected << "\n" << run.out;
         EXPECT_EQ(run.status, absent != nullptr ? 0 : 1) << broken.module << "\n" << run.out << run.err;
@@ -98,7 +104,7 @@ TEST_F(CheckTest, BothModulesPassTheRealtimeAndOwnershipChecksAndTheRecordersNot
                  " midiIn calls made one; it reaches the file only when the stream's buffer is full\n",
                  "  pass   realtime: ",
                  " process and 0 midiIn calls: no heap call, lock, wait, file access or thread start\n"};
-        const std::string owned = "  pass   ownership: 16 instances, 4 runs, 16 file changes and 8 loads of the "
+        const std::string owned = "  pass   ownership: 16 instances, 4 runs, 16 rounds of pin changes and 8 loads of the "
                                   "library leave the live heap as the first did\n";
         const size_t first = run.out.find(owned);
         EXPECT_NE(first, std::string::npos) << run.out;

@@ -80,13 +80,17 @@ TEST_F(WindowsPaths, NamesAsUsersWriteThemReachTheFilesTheyName) {
         const std::string name = windows_tests::utf8FromWide(test.notes);
         writeBytes(test.notes, threeNotes);
 
+        // What vargo writes into a pipe or file, and its pictures, are UTF-8.
         const WideRun listed = runWide(vargoProgram(), {L"notes", test.notes});
         EXPECT_EQ(listed.status, 0u) << name << ": " << listed.err;
-        EXPECT_EQ(listed.out.rfind(windows_tests::codePageFromWide(test.notes) + ": 3 notes", 0), 0u) << listed.out;
+        EXPECT_EQ(listed.out.rfind(name + ": 3 notes", 0), 0u) << listed.out;
 
-        const WideRun played = runWide(vargoProgram(), {L"play", test.notes, L"-o", test.output});
+        const std::wstring picture = fs::path(test.output).replace_extension(".svg").wstring();
+        const WideRun played = runWide(vargoProgram(), {L"play", test.notes, L"-o", test.output, L"--picture", picture});
         ASSERT_EQ(played.status, 0u) << name << ": " << played.err;
         ASSERT_TRUE(fs::exists(test.output)) << name;
+        EXPECT_EQ(played.out.rfind(name + ": 3 notes played by", 0), 0u) << played.out;
+        EXPECT_NE(bytesOf(picture).find("<title>" + name + " played by"), std::string::npos) << name;
 
         // The recorder module opens the name it is given itself, so the notes
         // coming back show that it was given the right one.
