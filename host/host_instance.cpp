@@ -4,15 +4,12 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
+
+#include "guarded_records.h"
 
 namespace host {
 namespace {
-
-// Enough for any module of this interface; guards against one that never
-// stops answering ModOpGetPinInfo.
-constexpr int32_t maxDeclaredPins = 4096;
-
-std::string textAt(const char* text) { return text != nullptr ? text : ""; }
 
 // The blocks of the instances this host has created and not yet closed or
 // abandoned. Never destroyed: a module may call back while the program ends.
@@ -49,27 +46,72 @@ std::vector<std::string> takeCallbackFaults() {
     return taken;
 }
 
-// Marks the time the host spends in a call into one instance, on this thread.
+namespace {
+
+thread_local const CallLabel* innermostLabel = nullptr;
+
+}  // namespace
+
+CallLabel::CallLabel(const char* action, int32_t round, int32_t step)
+    : action_(action != nullptr ? action : ""), round_(round), step_(step), outer_(innermostLabel) {
+    innermostLabel = this;
+}
+
+CallLabel::~CallLabel() { innermostLabel = outer_; }
+
+const CallLabel* CallLabel::current() { return innermostLabel; }
+
+// Marks the time the host spends in one call into an instance, on this
+// thread, and shows the call to the instance's observer at its start and end.
 class HostInstance::CallScope {
 public:
-    explicit CallScope(const HostInstance* instance) : previous_(calling) { calling = instance; }
-    ~CallScope() { calling = previous_; }
+    explicit CallScope(const HostCall& call) : call_(call), previous_(calling) {
+        if (CallObserver* observer = call_.instance->options_.observer) {
+            observer->beforeCall(call_);
+        }
+        calling = &call_;
+    }
+    ~CallScope() {
+        calling = previous_;
+        if (CallObserver* observer = call_.instance->options_.observer) {
+            observer->afterCall(call_);
+        }
+    }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
-    static const HostInstance* current() { return calling; }
+    static const HostCall* current() { return calling; }
 
 private:
-    static thread_local const HostInstance* calling;
-    const HostInstance* previous_;
+    static thread_local const HostCall* calling;
+    const HostCall call_;
+    const HostCall* previous_;
 };
 
-thread_local const HostInstance* HostInstance::CallScope::calling = nullptr;
+thread_local const HostCall* HostInstance::CallScope::calling = nullptr;
+
+HostCall HostInstance::hostCall(CallEntry entry, int32_t code, int32_t index, const void* record) {
+    HostCall call;
+    call.instance = this;
+    call.entry = entry;
+    call.kind = entry == CallEntry::Process                            ? CallKind::Process
+                : entry == CallEntry::Event && code == EventMidi ? CallKind::MidiIn
+                                                                       : CallKind::Other;
+    call.code = code;
+    call.index = index;
+    call.record = record;
+    if (const CallLabel* label = CallLabel::current()) {
+        call.action = label->action();
+        call.round = label->round();
+        call.step = label->step();
+    }
+    return call;
+}
 
 HostInstance::HostInstance(const ModuleEntries& entries, InstanceOptions options)
     : entries_(entries), options_(options) {
     if (entries_.makeModule != nullptr) {
-        const CallScope scope(this);
+        const CallScope scope(hostCall(CallEntry::MakeModule, 0, 0, nullptr));
         block_ = entries_.makeModule(0, 1, options_.withCallback ? &callback : nullptr, this);
     }
     if (block_ != nullptr) {
@@ -84,19 +126,12 @@ HostInstance::~HostInstance() {
 }
 
 const std::vector<PinDescription>& HostInstance::describePins() {
-    declared_.clear();
+    PinReading reading = readPinDescriptions(*this);
+    declared_ = std::move(reading.pins);
+    pinFault_ = std::move(reading.fault);
     hostPins_.clear();
-    for (int32_t index = 0; index < maxDeclaredPins; ++index) {
-        PinDescription pin;
-        pin.declarationIndex = index;
-        if (dispatch(ModOpGetPinInfo, index, 0, &pin.info) == 0) {
-            break;
-        }
-        pin.name = textAt(pin.info.name);
-        pin.defaultValue = textAt(pin.info.defaultValue);
-        pin.extra = textAt(pin.info.extra);
-        declared_.push_back(pin);
-        if (!isSkippedPin(pin.info)) {
+    for (const PinDescription& pin : declared_) {
+        if (pin.hostIndex >= 0) {
             hostPins_.push_back(HostPin{pin.info.datatype, pin.info.variable, pin.defaultValue, {}, true});
         }
     }
@@ -136,7 +171,7 @@ SEPointerSized HostInstance::dispatch(int32_t opcode, int32_t index, int32_t val
     if (block_ == nullptr) {
         return 0;
     }
-    const CallScope scope(this);
+    const CallScope scope(hostCall(CallEntry::Dispatcher, opcode, index, pointer));
     return block_->dispatcherEntry(block_, opcode, index, value, pointer, floatValue);
 }
 
@@ -258,7 +293,8 @@ void HostInstance::call(EventOperation operation) {
 
 void HostInstance::event(SEHostEvent& hostEvent) {
     if (block_ != nullptr) {
-        const CallScope scope(this);
+        const int32_t pin = hostEvent.type == EventPinStatus ? static_cast<int32_t>(hostEvent.pinOrOperation) : 0;
+        const CallScope scope(hostCall(CallEntry::Event, hostEvent.type, pin, &hostEvent));
         block_->eventEntry(block_->module, &hostEvent);
     }
 }
@@ -268,7 +304,7 @@ void HostInstance::process(int32_t offset) {
         return;
     }
     {
-        const CallScope scope(this);
+        const CallScope scope(hostCall(CallEntry::Process, 0, offset, nullptr));
         block_->processEntry(block_->module, offset);
     }
     clock += options_.blockLength;
@@ -277,7 +313,8 @@ void HostInstance::process(int32_t offset) {
 SEPointerSized SE_CALL HostInstance::callback(SEHostBlock* block, int32_t opcode, int32_t index,
                                               int32_t value, void* pointer, float) {
     // Nothing of the block is read before it is known to be a live one.
-    const HostInstance* calling = CallScope::current();
+    const HostCall* during = CallScope::current();
+    const HostInstance* calling = during != nullptr ? during->instance : nullptr;
     if (liveBlocks().count(block) == 0) {
         noteCallbackFault(opcode, "with a block that is no open instance's");
         return 0;
@@ -290,7 +327,12 @@ SEPointerSized SE_CALL HostInstance::callback(SEHostBlock* block, int32_t opcode
         noteCallbackFault(opcode, "with the block of another instance than the one the host was calling");
         return 0;
     }
-    return static_cast<HostInstance*>(block->hostData)->answer(opcode, index, value, pointer);
+    HostInstance* const instance = static_cast<HostInstance*>(block->hostData);
+    const SEPointerSized answered = instance->answer(opcode, index, value, pointer);
+    if (CallObserver* observer = instance->options_.observer) {
+        observer->requestAnswered(HostRequest{opcode, index, value, pointer, answered}, during);
+    }
+    return answered;
 }
 
 SEPointerSized HostInstance::answer(int32_t opcode, int32_t index, int32_t value, void* pointer) {

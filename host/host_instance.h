@@ -1,24 +1,18 @@
 // One module instance driven the way the host drives it: created through
 // makeModule, reached only through its SEHostBlock, answered through the
-// host callback. Tests and the command-line host use it.
+// host callback, and watched, when asked, by a CallObserver. The validator,
+// vargo, the tests and the benchmarks use it.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "call_observer.h"
 #include "module_file.h"
+#include "pin_description.h"
 
 namespace host {
-
-// A declared pin as the module described it through ModOpGetPinInfo.
-struct PinDescription {
-    int32_t declarationIndex = 0;
-    SEPinInfo info{};  // the record as the module left it; its text fields point into the module
-    std::string name;
-    std::string defaultValue;
-    std::string extra;
-};
 
 // A MIDI message the module sent with HostOpSendMidi.
 struct SentMidi {
@@ -32,6 +26,7 @@ struct InstanceOptions {
     int32_t pinCount = -1;     // answer to HostOpGetPinCount; -1: as many host pins as declared
     int32_t bufferLength = 1024;  // samples in each audio buffer
     int32_t blockLength = 64;     // samples the block clock advances per process call
+    CallObserver* observer = nullptr;  // sees every call into the instance and its requests
 };
 
 // Calls the module made to the host callback out of turn: with a block that
@@ -60,8 +55,11 @@ public:
     SEHostBlock* block() const { return block_; }
 
     // Asks ModOpGetPinInfo for declaration index 0, 1, ... until the module
-    // answers 0, and works out the host pins from the answers.
+    // answers 0, and works out the host pins from the answers. A module that
+    // writes outside a record, or never stops, leaves the pins described
+    // before, and pinFault() says what it did.
     const std::vector<PinDescription>& describePins();
+    const std::string& pinFault() const { return pinFault_; }
     // Describes the pins, writes each pin's default value (and each audio
     // pin's buffer address) into its variable, then sends ModOpOpen.
     void open();
@@ -82,6 +80,7 @@ public:
     void setFloat(int32_t hostIndex, float value);
     // The host's sample buffer of a pin, bufferLength samples long.
     float* audio(int32_t hostIndex);
+    int32_t bufferLength() const { return options_.bufferLength; }
     void setAudio(int32_t hostIndex, float value);  // every sample of the buffer
     // Changes a text pin and reports it with PinStatusUpdated.
     void setText(int32_t hostIndex, const std::string& text);
@@ -116,6 +115,7 @@ private:
     };
 
     class CallScope;
+    HostCall hostCall(CallEntry entry, int32_t code, int32_t index, const void* record);
 
     static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index,
                                            int32_t value, void* pointer, float floatValue);
@@ -128,6 +128,7 @@ private:
     InstanceOptions options_;
     SEHostBlock* block_ = nullptr;
     std::vector<PinDescription> declared_;
+    std::string pinFault_;
     std::vector<HostPin> hostPins_;
     std::map<int32_t, std::vector<float>> buffers_;
 };

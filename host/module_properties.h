@@ -1,4 +1,5 @@
-// Reading a module library's description through getModuleProperties.
+// Reading a module library's description through getModuleProperties, into
+// a guarded record as a host passes it.
 #pragma once
 
 #include <string>
@@ -13,7 +14,9 @@ struct ModuleProperties {
     std::string name;
     std::string id;
     std::string about;
-    bool idIsName = false;         // the ID field holds the same address as the name
+    bool idIsName = false;          // the ID field holds the same address as the name
+    bool hostWordsTouched = false;  // the module wrote into the host's own fields
+    bool wroteOutside = false;      // the module wrote before or behind the record
 };
 
 // Asks for module `index`. Texts the module does not point at read empty.

@@ -2,10 +2,10 @@
 #include <memory>
 #include <string>
 
-#include "check.h"
 #include "command_options.h"
 #include "commands.h"
 #include "number_ranges.h"
+#include "validator.h"
 
 namespace vargo {
 namespace {
@@ -42,12 +42,8 @@ void addCheckCommand(CLI::App& app, int& status) {
         ->check(numberAbove(0, 86400));
     const CLI::Validator knownCheck(
         [](std::string& name) {
-            for (const validator::CheckDefinition& known : validator::allChecks()) {
-                if (name == known.name) {
-                    return std::string();
-                }
-            }
-            return "no check is named " + name + " (vargo check --list names them)";
+            return validator::isCheckName(name) ? std::string()
+                                                : "no check is named " + name + " (vargo check --list names them)";
         },
         "CHECK");
     check->add_option("--only", options.only, "Run only these checks, and the checks they need")

@@ -2,14 +2,15 @@
 
 #include "commands.h"
 #include "loaded_module.h"
-#include "pin_facts.h"
+#include "pin_description.h"
+#include "quoted_text.h"
 #include "text_table.h"
 
 namespace vargo {
 
-using validator::datatypeName;
-using validator::directionName;
-using validator::flagNames;
+using host::datatypeName;
+using host::directionName;
+using host::flagNames;
 namespace {
 
 bool isPlainText(const std::string& text) {
@@ -28,7 +29,7 @@ std::string cell(const char* given, const std::string& text) {
     if (given == nullptr) {
         return "-";
     }
-    return isPlainText(text) && !text.empty() ? text : quotedText(text);
+    return isPlainText(text) && !text.empty() ? text : host::quotedText(text);
 }
 
 // A name that ends in a line feed, as the player's does, says so in words
@@ -36,9 +37,9 @@ std::string cell(const char* given, const std::string& text) {
 std::string shownName(const std::string& name) {
     const std::string trimmed = nameInSentence(name);
     if (trimmed + "\n" == name) {
-        return quotedText(trimmed) + " and a line feed";
+        return host::quotedText(trimmed) + " and a line feed";
     }
-    return quotedText(name);
+    return host::quotedText(name);
 }
 
 void printModule(const LoadedModule& module, std::ostream& out) {
@@ -57,9 +58,9 @@ void printModule(const LoadedModule& module, std::ostream& out) {
     TextTable table({"index", "name", "direction", "datatype", "default", "extra", "flags"});
     for (const host::PinDescription& pin : module.pins) {
         table.addRow({std::to_string(pin.declarationIndex), cell(pin.info.name, pin.name),
-                      directionName(pin.info.direction), datatypeName(pin.info.datatype),
+                      host::directionName(pin.info.direction), host::datatypeName(pin.info.datatype),
                       cell(pin.info.defaultValue, pin.defaultValue), cell(pin.info.extra, pin.extra),
-                      flagNames(pin.info.flags)});
+                      host::flagNames(pin.info.flags)});
     }
     table.print(out, "    ");
 }

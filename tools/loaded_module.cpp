@@ -4,20 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "guarded_records.h"
 #include "path_text.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "tool_error.h"
-#include "unclosed_instances.h"
 
 namespace vargo {
 
-using validator::datatypeName;
-using validator::describeAllPinsGuarded;
-using validator::hostIndices;
-using validator::leaveUnclosed;
-using validator::readPropertiesGuarded;
-using validator::GuardedProperties;
+using host::datatypeName;
 namespace {
 
 std::string hexWord(int32_t value) {
@@ -59,67 +52,50 @@ LoadedModule loadModule(const std::string& path) {
     if (!std::filesystem::is_regular_file(status)) {
         throw ToolError(path, "not a module file: it is not a regular file");
     }
-    LoadedModule module;
-    module.path = path;
-    std::string error;
     // An absolute path, so that the loader opens this very file rather than
     // searching its library folders for the name.
     const std::string absolute = host::pathText(std::filesystem::absolute(path, failure));
     const std::string loaded = failure ? path : absolute;
-    module.file = host::ModuleFile::load(loaded, false, error);
-    if (module.file == nullptr) {
-        throw ToolError(path, withoutPath(error, loaded));
-    }
-
-    const GuardedProperties guarded = readPropertiesGuarded(module.entries(), 0);
-    if (guarded.wroteOutside) {
+    host::ModelLoad load = host::loadModuleModel(loaded);
+    switch (load.fault) {
+    case host::ModelFault::None:
+        break;
+    case host::ModelFault::NotLoaded:
+        throw ToolError(path, withoutPath(load.detail, loaded));
+    case host::ModelFault::PropertiesOverrun:
         throw ToolError(path, "not a sound module: getModuleProperties writes outside its record");
-    }
-    module.properties = guarded.properties;
-    if (module.properties.answer == 0) {
+    case host::ModelFault::PropertiesRefused:
         throw ToolError(path, "not a module of this interface: getModuleProperties refuses module 0");
-    }
-    if (module.properties.interfaceVersion != SEInterfaceVersion) {
+    case host::ModelFault::OtherInterfaceVersion:
         throw ToolError(path, "not a module of this interface: it reports interface version " +
-                                  std::to_string(module.properties.interfaceVersion) + ", not " +
-                                  std::to_string(SEInterfaceVersion));
-    }
-
-    host::HostInstance probe(module.entries());
-    if (!probe.created()) {
+                                  std::to_string(load.value) + ", not " + std::to_string(SEInterfaceVersion));
+    case host::ModelFault::NoInstance:
         throw ToolError(path, "not a usable module: makeModule refuses to create an instance");
+    case host::ModelFault::OtherMagic:
+        throw ToolError(path, "not a module of this interface: its instance block has the magic " +
+                                  hexWord(load.value) + ", not " + hexWord(SEHostBlockMagic));
+    case host::ModelFault::PinsUnreadable:
+        throw ToolError(path, "not a sound module: " + load.detail);
     }
-    if (probe.block()->magic != SEHostBlockMagic) {
-        const std::string magic = hexWord(probe.block()->magic);
-        leaveUnclosed(probe.abandon());
-        throw ToolError(path, "not a module of this interface: its instance block has the magic " + magic +
-                                  ", not " + hexWord(SEHostBlockMagic));
-    }
-    std::string fault;
-    if (!describeAllPinsGuarded(probe, module.pins, fault)) {
-        leaveUnclosed(probe.abandon());
-        throw ToolError(path, "not a sound module: " + fault);
-    }
+    LoadedModule module;
+    static_cast<host::ModuleModel&>(module) = std::move(*load.model);
+    module.path = path;
     return module;
 }
 
 const host::PinDescription& LoadedModule::pinNamed(const std::string& name) const {
-    for (const host::PinDescription& pin : pins) {
-        if (pin.name == name) {
-            return pin;
-        }
+    if (const host::PinDescription* pin = declaredPin(name)) {
+        return *pin;
     }
     throw ToolError(path, "has no pin named \"" + name + "\"");
 }
 
 int32_t LoadedModule::hostIndexOf(const std::string& name, int32_t datatype, const std::string& role) const {
-    const std::vector<int32_t> indices = hostIndices(pins);
-    for (size_t i = 0; i < pins.size(); ++i) {
-        if (pins[i].name == name && pins[i].info.datatype == datatype && indices[i] >= 0) {
-            return indices[i];
-        }
+    if (const host::PinDescription* pin = hostPin(name, datatype)) {
+        return pin->hostIndex;
     }
-    throw ToolError(path, "not a " + role + ": it has no " + datatypeName(datatype) + " pin named \"" + name + "\"");
+    throw ToolError(path, "not a " + role + ": it has no " + host::datatypeName(datatype) + " pin named \"" + name +
+                              "\"");
 }
 
 }  // namespace vargo

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "host_instance.h"
-#include "module_file.h"
-#include "module_properties.h"
+#include "module_model.h"
 
 namespace vargo {
 
-struct LoadedModule {
+struct LoadedModule : host::ModuleModel {
     std::string path;  // as given on the command line
-    std::unique_ptr<host::ModuleFile> file;
-    host::ModuleProperties properties;
-    std::vector<host::PinDescription> pins;  // every declared pin
-
-    const host::ModuleEntries& entries() const { return file->entries(); }
 
     // The host index of the declared pin `name` of datatype `datatype`.
     // Throws ToolError saying that the module is not a `role` (such as "player

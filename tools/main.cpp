@@ -5,11 +5,11 @@
 #include <iostream>
 #include <string>
 
-#include "child_process.h"
 #include "command_line.h"
 #include "command_options.h"
 #include "interrupt_cleanup.h"
 #include "tool_error.h"
+#include "validator.h"
 
 using namespace vargo;
 

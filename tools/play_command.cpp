@@ -17,7 +17,7 @@
 #include "midi_message.h"
 #include "note_file_kind.h"
 #include "note_names.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "piano_roll.h"
 #include "picture_format.h"
 #include "played_listing.h"
@@ -29,8 +29,7 @@
 
 namespace vargo {
 
-using validator::EnumRange;
-using validator::parseEnumRange;
+using host::EnumRange;
 namespace {
 
 // Throws ToolError when a recorder (or any other opener) holds the note
@@ -91,8 +90,8 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
         if (!value.value) {
             continue;
         }
-        const std::optional<EnumRange> range = parseEnumRange(player.pinNamed(value.pin).extra);
-        const EnumRange limits = range ? *range : EnumRange{-32768, 32767};
+        const std::optional<host::EnumRange> range = player.pinNamed(value.pin).range;
+        const host::EnumRange limits = range ? *range : host::EnumRange{-32768, 32767};
         if (*value.value < limits.minimum || *value.value > limits.maximum) {
             throw ToolError(value.option, std::to_string(*value.value) + " is outside the range " +
                                               std::to_string(limits.minimum) + " to " +

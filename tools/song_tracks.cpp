@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "quoted_text.h"
 #include "text_table.h"
 #include "tool_error.h"
 
@@ -19,7 +20,7 @@ struct TrackFacts {
 std::string nameShown(const std::string& name) {
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-            return quotedText(name);
+            return host::quotedText(name);
         }
     }
     return name.empty() ? "-" : name;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "quoted_text.h"
 
 namespace vargo {
 
@@ -33,7 +32,5 @@ std::string nameInSentence(const std::string& name);
 // `value` with `decimals` digits after the point: fixedPoint(0.5, 3) is
 // "0.500".
 std::string fixedPoint(double value, int decimals);
-
-using validator::quotedText;
 
 }  // namespace vargo

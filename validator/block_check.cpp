@@ -17,7 +17,7 @@ CheckOutcome checkBlock(CheckContext& context) {
         return fail("makeModule(0, 1) refuses to create an instance");
     }
     if (block->magic != SEHostBlockMagic) {
-        leaveUnclosed(instance.abandon());
+        host::leaveUnclosed(instance.abandon());
         return fail("the block's magic is " + hexWord(block->magic) + ", not " + hexWord(SEHostBlockMagic));
     }
     std::string wrong;
@@ -42,7 +42,7 @@ CheckOutcome checkBlock(CheckContext& context) {
                 " instead of the sample rate 44100 and the block size 1024";
     }
     if (!wrong.empty()) {
-        leaveUnclosed(instance.abandon());
+        host::leaveUnclosed(instance.abandon());
         return fail("the block is not laid out right: " + wrong);
     }
     context.trail().note("ModOpClose");

@@ -22,11 +22,11 @@ constexpr size_t otherStackBudget = 64 * 1024;
 
 std::string kibibytes(size_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KiB"; }
 
-class EnvironmentWatch : public ScenarioObserver {
+class EnvironmentWatch : public host::CallObserver {
 public:
     EnvironmentWatch(Trail& trail, bool measureStack) : trail_(trail), measureStack_(measureStack) {}
 
-    void beforeCall(const ScenarioCall& call) override {
+    void beforeCall(const host::HostCall& call) override {
         trail_.note(call.round, call.step, call.action);
         before_ = currentFloatingPointControls();
         if (measureStack_) {
@@ -34,10 +34,10 @@ public:
         }
     }
 
-    void afterCall(const ScenarioCall& call) override {
+    void afterCall(const host::HostCall& call) override {
         const size_t used = measureStack_ ? paint_.deepest() : 0;
         const FloatingPointControls after = currentFloatingPointControls();
-        const bool audio = call.kind != ScenarioCallKind::Other;
+        const bool audio = call.kind != host::CallKind::Other;
         size_t& deepest = audio ? deepestAudio : deepestOther;
         deepest = used > deepest ? used : deepest;
         if (fault.empty() && after != before_) {

@@ -113,11 +113,12 @@ const std::vector<host::PinDescription>& CheckContext::pins() {
         if (!instance.created()) {
             throw CheckFailure("makeModule(0, 1) refuses to create an instance");
         }
-        std::string fault;
-        if (!describeAllPinsGuarded(instance, pins_, fault)) {
-            leaveUnclosed(instance.abandon());
-            throw CheckFailure(fault);
+        host::PinReading reading = host::readPinDescriptions(instance);
+        if (!reading.fault.empty()) {
+            host::leaveUnclosed(instance.abandon());
+            throw CheckFailure(reading.fault);
         }
+        pins_ = std::move(reading.pins);
         pinsDescribed_ = true;
     }
     return pins_;

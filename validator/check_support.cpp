@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pin_facts.h"
+#include "pin_description.h"
 
 namespace validator {
 
@@ -14,8 +14,8 @@ std::string hexWord(int32_t value) {
 }
 
 int32_t hostPinCount(const std::vector<host::PinDescription>& pins) {
-    const std::vector<int32_t> indices = hostIndices(pins);
-    return static_cast<int32_t>(std::count_if(indices.begin(), indices.end(), [](int32_t i) { return i >= 0; }));
+    return static_cast<int32_t>(
+        std::count_if(pins.begin(), pins.end(), [](const host::PinDescription& pin) { return pin.hostIndex >= 0; }));
 }
 
 std::string secondsText(double seconds) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "validator.h"
 #include "child_channel.h"
 
 namespace validator {
@@ -43,12 +44,5 @@ public:
 // processes with vargo anyway, this does nothing.
 void stopChecksOnSignals();
 
-#if defined(_WIN32)
-// The internal argument vargo.exe is started with as a child, followed by the
-// name of the memory it shares with the parent.
-constexpr const char* childArgument = "--validator-child";
-// main() of such a child. Answers its exit status.
-int runChildProcess(const char* sharedName);
-#endif
 
 }  // namespace validator

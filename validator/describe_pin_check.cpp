@@ -67,7 +67,7 @@ CheckOutcome checkDescribePin(CheckContext& context) {
         trail.note(action.c_str());
         const SEPointerSized answer = instance.dispatch(ModOpGetPinInfo, index, 0, &filled.info);
         if (answer != 0 || std::memcmp(&filled, &expected, sizeof filled) != 0) {
-            leaveUnclosed(instance.abandon());
+            host::leaveUnclosed(instance.abandon());
             return fail("ModOpGetPinInfo for pin " + std::to_string(index) + ", past the " + std::to_string(declared) +
                         " declared pins, " + (answer != 0 ? "answers " + std::to_string(answer) : "writes into the record"));
         }
@@ -91,11 +91,11 @@ CheckOutcome checkDescribePin(CheckContext& context) {
             const Described fromOther = describeCleared(other, index);
             const size_t at = static_cast<size_t>(index);
             if (again.answer != first[at].answer || std::memcmp(&again.info, &first[at].info, sizeof again.info) != 0) {
-                return fail("pin " + std::to_string(index) + " " + quotedText(pins[at].name) +
+                return fail("pin " + std::to_string(index) + " " + host::quotedText(pins[at].name) +
                             " is described differently when asked again");
             }
             if (fromOther.answer != first[at].answer || !sameButVariable(fromOther.info, first[at].info)) {
-                return fail("pin " + std::to_string(index) + " " + quotedText(pins[at].name) +
+                return fail("pin " + std::to_string(index) + " " + host::quotedText(pins[at].name) +
                             " is described differently by another instance");
             }
         }

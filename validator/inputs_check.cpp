@@ -8,7 +8,7 @@
 #include <map>
 
 #include "checks.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "quoted_text.h"
 #include "random_sequences.h"
 
@@ -51,16 +51,15 @@ struct LentText {
 class InputsWatch : public SequenceWatch {
 public:
     explicit InputsWatch(const std::vector<host::PinDescription>& pins) {
-        const std::vector<int32_t> indices = hostIndices(pins);
         for (size_t i = 0; i < pins.size(); ++i) {
-            if (indices[i] < 0) {
+            if (pins[i].hostIndex < 0) {
                 continue;
             }
             if (pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
-                inputs_.push_back(InputPin{indices[i], pins[i].name});
+                inputs_.push_back(InputPin{pins[i].hostIndex, pins[i].name});
             }
             if (pins[i].info.datatype == PinTypeText && pins[i].info.variable != nullptr) {
-                textSlots_.push_back(indices[i]);
+                textSlots_.push_back(pins[i].hostIndex);
             }
         }
     }
@@ -72,30 +71,47 @@ public:
         // described again.
         const LentText* lent = &lent_;
         const std::vector<host::PinDescription>& declared = instance.describePins();
-        const std::vector<int32_t> indices = hostIndices(declared);
         for (size_t i = 0; i < declared.size(); ++i) {
-            const bool lends = std::find(textSlots_.begin(), textSlots_.end(), indices[i]) != textSlots_.end();
-            if (indices[i] >= 0 && lends && declared[i].info.variable != nullptr) {
+            const bool lends = std::find(textSlots_.begin(), textSlots_.end(), declared[i].hostIndex) != textSlots_.end();
+            if (declared[i].hostIndex >= 0 && lends && declared[i].info.variable != nullptr) {
                 std::memcpy(declared[i].info.variable, &lent, sizeof lent);
             }
         }
     }
 
-    void beforeProcess(host::HostInstance& instance, int32_t bufferLength) override {
+    void beforeCall(const host::HostCall& call) override {
+        if (call.entry != host::CallEntry::Process) {
+            return;
+        }
         for (const InputPin& pin : inputs_) {
-            const float* samples = instance.audio(pin.hostIndex);
-            saved_[pin.hostIndex].assign(samples, samples + bufferLength);
+            const float* samples = call.instance->audio(pin.hostIndex);
+            saved_[pin.hostIndex].assign(samples, samples + call.instance->bufferLength());
         }
     }
 
-    std::string afterProcess(host::HostInstance& instance, int32_t bufferLength) override {
+    void afterCall(const host::HostCall& call) override {
+        if (call.entry == host::CallEntry::Process) {
+            processFault_ = inputsFault(*call.instance, call.instance->bufferLength());
+        }
+    }
+
+    std::string processFault() override {
+        std::string fault;
+        fault.swap(processFault_);
+        return fault;
+    }
+
+    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override { return lentTextFault(); }
+
+private:
+    std::string inputsFault(host::HostInstance& instance, int32_t bufferLength) {
         for (const InputPin& pin : inputs_) {
             const float* samples = instance.audio(pin.hostIndex);
             const std::vector<float>& before = saved_[pin.hostIndex];
             for (int32_t i = 0; i < bufferLength; ++i) {
                 if (std::memcmp(&samples[i], &before[static_cast<size_t>(i)], sizeof(float)) != 0) {
                     return "process wrote into the input buffer of pin " + std::to_string(pin.hostIndex) + " " +
-                           quotedText(pin.name) + ": sample " + std::to_string(i) + " was " +
+                           host::quotedText(pin.name) + ": sample " + std::to_string(i) + " was " +
                            std::to_string(before[static_cast<size_t>(i)]) + " and is now " +
                            std::to_string(samples[i]);
                 }
@@ -104,9 +120,6 @@ public:
         return lentTextFault();
     }
 
-    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override { return lentTextFault(); }
-
-private:
     std::string lentTextFault() const {
         return lent_ == LentText() ? "" : "the module wrote into the text the host keeps in a text pin's slot";
     }
@@ -115,6 +128,7 @@ private:
     std::vector<int32_t> textSlots_;
     std::map<int32_t, std::vector<float>> saved_;
     LentText lent_;
+    std::string processFault_;
 };
 
 // Each kind of event, delivered through a record with guard bytes around it.
@@ -167,10 +181,9 @@ std::string eventRecordFault(host::HostInstance& instance, int32_t hostPins, Tra
 
 std::vector<int32_t> textInputs(const std::vector<host::PinDescription>& pins) {
     std::vector<int32_t> texts;
-    const std::vector<int32_t> indices = hostIndices(pins);
     for (size_t i = 0; i < pins.size(); ++i) {
-        if (indices[i] >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
-            texts.push_back(indices[i]);
+        if (pins[i].hostIndex >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
+            texts.push_back(pins[i].hostIndex);
         }
     }
     return texts;
@@ -186,6 +199,7 @@ std::string settingFault(const host::ModuleEntries& entries, const std::vector<h
     InputsWatch watch(pins);
     host::InstanceOptions options;
     options.bufferLength = size;
+    options.observer = &watch;
     note("makeModule, ModOpSetSampleRate, ModOpSetBlockSize and ModOpOpen");
     host::HostInstance instance(entries, options);
     instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, rate);
@@ -195,18 +209,16 @@ std::string settingFault(const host::ModuleEntries& entries, const std::vector<h
         note("a text pin names a note file");
         instance.setText(text, "inputs-notes.vargo");
     }
-    const std::vector<int32_t> indices = hostIndices(pins);
     for (int block = 0; block < blocksPerSetting; ++block) {
         const float level = block % 2 == 0 ? 1.0f : 0.0f;
         for (size_t i = 0; i < pins.size(); ++i) {
-            if (indices[i] >= 0 && pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
-                instance.setAudio(indices[i], level);
+            if (pins[i].hostIndex >= 0 && pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
+                instance.setAudio(pins[i].hostIndex, level);
             }
         }
         note(level > 0.0f ? "process, audio inputs rising" : "process, audio inputs falling");
-        watch.beforeProcess(instance, size);
         instance.process(0);
-        const std::string fault = watch.afterProcess(instance, size);
+        const std::string fault = watch.processFault();
         if (!fault.empty()) {
             return setting + ": " + fault;
         }

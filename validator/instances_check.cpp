@@ -16,7 +16,7 @@ CheckOutcome checkInstances(CheckContext& context) {
         context.trail().note(call.c_str());
         SEHostBlock* block = entries.makeModule(arguments.index, arguments.value, nullptr, nullptr);
         if (block != nullptr) {
-            leaveUnclosed(block);
+            host::leaveUnclosed(block);
             return fail(call + " creates an instance; only makeModule(0, 1) may");
         }
     }
@@ -27,8 +27,8 @@ CheckOutcome checkInstances(CheckContext& context) {
         return fail("makeModule(0, 1) refuses to create an instance");
     }
     if (first.block() == second.block()) {
-        leaveUnclosed(first.abandon());
-        leaveUnclosed(second.abandon());
+        host::leaveUnclosed(first.abandon());
+        host::leaveUnclosed(second.abandon());
         return fail("two calls of makeModule answer the same block");
     }
     context.trail().note("ModOpClose");

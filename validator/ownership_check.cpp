@@ -18,7 +18,7 @@
 #include "effect_watch.h"
 #include "host_work_entries.h"
 #include "open_handles.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "scenario_run.h"
 
 #if defined(_WIN32)
@@ -128,11 +128,11 @@ host::ModuleEntries watchedEntries(const host::ModuleFile& file) {
     return withHostWorkUnwatched(file.entries());
 }
 
-class TrailOnly : public ScenarioObserver {
+class TrailOnly : public host::CallObserver {
 public:
     explicit TrailOnly(Trail& trail) : trail_(trail) {}
-    void beforeCall(const ScenarioCall& call) override { trail_.note(call.round, call.step, call.action); }
-    void afterCall(const ScenarioCall&) override {}
+    void beforeCall(const host::HostCall& call) override { trail_.note(call.round, call.step, call.action); }
+    void afterCall(const host::HostCall&) override {}
 
 private:
     Trail& trail_;
@@ -199,13 +199,12 @@ struct EventPins {
 
 EventPins eventPins(const std::vector<host::PinDescription>& pins) {
     EventPins found;
-    const std::vector<int32_t> indices = hostIndices(pins);
     for (size_t i = 0; i < pins.size(); ++i) {
-        if (indices[i] < 0) {
+        if (pins[i].hostIndex < 0) {
             continue;
         }
         const bool text = pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut;
-        (text ? found.texts : found.others).push_back(indices[i]);
+        (text ? found.texts : found.others).push_back(pins[i].hostIndex);
     }
     return found;
 }

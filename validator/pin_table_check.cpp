@@ -6,7 +6,7 @@
 
 #include "checks.h"
 #include "guarded_records.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "quoted_text.h"
 #include "unclosed_instances.h"
 
@@ -34,9 +34,9 @@ std::string pinDescriptionFault(const host::PinDescription& pin) {
         return "is marked as a file name but is no text pin";
     }
     if (info.datatype == PinTypeEnum) {
-        const std::optional<EnumRange> range = parseEnumRange(pin.extra);
+        const std::optional<host::EnumRange> range = host::parseEnumRange(pin.extra);
         if (!range) {
-            return "is an enum pin without a range \"range A,B\" (extra is " + quotedText(pin.extra) + ")";
+            return "is an enum pin without a range \"range A,B\" (extra is " + host::quotedText(pin.extra) + ")";
         }
         const long value = std::strtol(pin.defaultValue.c_str(), nullptr, 10);
         if (info.defaultValue != nullptr && (value < range->minimum || value > range->maximum)) {
@@ -56,21 +56,21 @@ CheckOutcome checkPinTable(CheckContext& context) {
         return fail("makeModule(0, 1) refuses to create an instance");
     }
     context.trail().note("ModOpGetPinInfo from pin 0 until it answers 0");
-    std::vector<host::PinDescription> pins;
-    std::string fault;
-    if (!describeAllPinsGuarded(instance, pins, fault)) {
-        leaveUnclosed(instance.abandon());  // its open would describe the pins into records without guards
-        return fail(fault);
+    const host::PinReading reading = host::readPinDescriptions(instance);
+    const std::vector<host::PinDescription>& pins = reading.pins;
+    if (!reading.fault.empty()) {
+        host::leaveUnclosed(instance.abandon());  // a module that writes outside its records is not asked to close
+        return fail(reading.fault);
     }
     std::set<void*> variables;
     for (const host::PinDescription& pin : pins) {
         const std::string index = std::to_string(pin.declarationIndex);
         const std::string wrong = pinDescriptionFault(pin);
         if (!wrong.empty()) {
-            return fail("pin " + index + " " + quotedText(pin.name) + " " + wrong);
+            return fail("pin " + index + " " + host::quotedText(pin.name) + " " + wrong);
         }
         if (pin.info.variable != nullptr && !variables.insert(pin.info.variable).second) {
-            return fail("pin " + index + " " + quotedText(pin.name) + " shares its variable with another pin");
+            return fail("pin " + index + " " + host::quotedText(pin.name) + " shares its variable with another pin");
         }
     }
     context.trail().note("ModOpClose");

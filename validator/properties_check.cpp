@@ -1,7 +1,7 @@
 // getModuleProperties describes module 0, and only it, within the four
 // fields of the host's record it may write.
 #include "checks.h"
-#include "guarded_records.h"
+#include "module_properties.h"
 #include "quoted_text.h"
 
 namespace validator {
@@ -9,9 +9,8 @@ namespace validator {
 CheckOutcome checkProperties(CheckContext& context) {
     const host::ModuleEntries& entries = context.entries();
     context.trail().note("getModuleProperties for module 0");
-    const GuardedProperties first = readPropertiesGuarded(entries, 0);
-    const host::ModuleProperties& properties = first.properties;
-    if (first.wroteOutside || first.hostWordsTouched) {
+    const host::ModuleProperties properties = host::readModuleProperties(entries, 0);
+    if (properties.wroteOutside || properties.hostWordsTouched) {
         return fail("getModuleProperties writes outside the four fields of SEModuleInfo it fills");
     }
     if (properties.answer != 1) {
@@ -25,20 +24,19 @@ CheckOutcome checkProperties(CheckContext& context) {
         return fail("the module name or identifier is missing or empty");
     }
     context.trail().note("getModuleProperties for module 0, a second time");
-    const GuardedProperties again = readPropertiesGuarded(entries, 0);
-    if (again.properties.name != properties.name || again.properties.id != properties.id ||
-        again.properties.about != properties.about) {
+    const host::ModuleProperties again = host::readModuleProperties(entries, 0);
+    if (again.name != properties.name || again.id != properties.id || again.about != properties.about) {
         return fail("a second getModuleProperties gives other texts");
     }
     context.trail().note("getModuleProperties for module 1");
-    const GuardedProperties other = readPropertiesGuarded(entries, 1);
+    const host::ModuleProperties other = host::readModuleProperties(entries, 1);
     if (other.wroteOutside || other.hostWordsTouched) {
         return fail("getModuleProperties for module 1 writes outside SEModuleInfo's interface version");
     }
-    if (other.properties.answer != 0 || !other.properties.name.empty() || !other.properties.about.empty()) {
+    if (other.answer != 0 || !other.name.empty() || !other.about.empty()) {
         return fail("getModuleProperties describes a module 1; a library holds module 0 only");
     }
-    return pass(quotedText(properties.name) + ", interface version " + std::to_string(properties.interfaceVersion));
+    return pass(host::quotedText(properties.name) + ", interface version " + std::to_string(properties.interfaceVersion));
 }
 
 }  // namespace validator

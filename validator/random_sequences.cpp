@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "unclosed_instances.h"
 
 namespace validator {
@@ -20,17 +20,16 @@ struct HostPin {
     int32_t hostIndex = 0;
     int32_t datatype = 0;
     int32_t direction = 0;
-    std::optional<EnumRange> range;
+    std::optional<host::EnumRange> range;
     std::string name;
 };
 
 std::vector<HostPin> hostPinsOf(const std::vector<host::PinDescription>& pins) {
     std::vector<HostPin> hostPins;
-    const std::vector<int32_t> indices = hostIndices(pins);
     for (size_t i = 0; i < pins.size(); ++i) {
-        if (indices[i] >= 0) {
-            hostPins.push_back(HostPin{indices[i], pins[i].info.datatype, pins[i].info.direction,
-                                       parseEnumRange(pins[i].extra), pins[i].name});
+        if (pins[i].hostIndex >= 0) {
+            hostPins.push_back(HostPin{pins[i].hostIndex, pins[i].info.datatype, pins[i].info.direction,
+                                       pins[i].range, pins[i].name});
         }
     }
     return hostPins;
@@ -57,7 +56,7 @@ float randomSample(std::mt19937& random) {
     return std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
 }
 
-int16_t randomEnumValue(const std::optional<EnumRange>& range, std::mt19937& random) {
+int16_t randomEnumValue(const std::optional<host::EnumRange>& range, std::mt19937& random) {
     if (range && random() % 5 != 0) {
         return static_cast<int16_t>(std::uniform_int_distribution<int>(range->minimum, range->maximum)(random));
     }
@@ -129,7 +128,7 @@ private:
     // A broken instance is left alone rather than asked to close.
     void abandonAll() {
         for (Driven& driven : driven_) {
-            leaveUnclosed(driven.instance->abandon());
+            host::leaveUnclosed(driven.instance->abandon());
         }
     }
 
@@ -141,6 +140,7 @@ private:
         options.withCallback = plain_ || random_() % 8 != 0;
         options.pinCount = plain_ || random_() % 4 != 0 ? -1 : static_cast<int32_t>(random_() % (declared + 1));
         options.bufferLength = plain_ ? 64 : 1 + static_cast<int32_t>(random_() % 512);
+        options.observer = watch_;
         Driven driven;
         note("makeModule");
         driven.instance = std::make_unique<host::HostInstance>(entries_, options);
@@ -174,12 +174,9 @@ private:
         if (choice < 40) {
             const int32_t offset = static_cast<int32_t>(random_() % static_cast<unsigned>(target.bufferLength));
             noteProcess(instance, offset);
-            if (watch_ != nullptr) {
-                watch_->beforeProcess(instance, target.bufferLength);
-            }
             instance.process(offset);
             ++totals_.blocks;
-            return watch_ != nullptr ? watch_->afterProcess(instance, target.bufferLength) : "";
+            return watch_ != nullptr ? watch_->processFault() : "";
         }
         ++totals_.events;
         if (choice < 55) {

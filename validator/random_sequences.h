@@ -22,17 +22,18 @@ struct RandomRunTotals {
     double seconds = 0.0;
 };
 
-// What a check adds to the sequences. A non-empty answer is a fault: it ends
-// the run, reported with its round and step.
-class SequenceWatch {
+// What a check adds to the sequences: it observes every call into the
+// instances (host::CallObserver), and hears when an instance is opened and
+// when a step ends. A non-empty answer is a fault: it ends the run, reported
+// with its round and step.
+class SequenceWatch : public host::CallObserver {
 public:
     virtual ~SequenceWatch() = default;
-    // Around each process call, with the samples each audio buffer holds.
-    virtual void beforeProcess(host::HostInstance&, int32_t /*bufferLength*/) {}
-    virtual std::string afterProcess(host::HostInstance&, int32_t /*bufferLength*/) { return ""; }
-    // After each step and once an instance is opened, with the MIDI it sent
-    // during the step.
+    // Once an instance is opened.
     virtual void opened(host::HostInstance&) {}
+    // After each process call: what the watch found wrong in it.
+    virtual std::string processFault() { return ""; }
+    // After each step, with the MIDI the instance sent during the step.
     virtual std::string afterStep(int32_t /*round*/, int32_t /*step*/, const std::vector<host::SentMidi>&) {
         return "";
     }

@@ -51,19 +51,19 @@ std::string functionsCalled(const EffectTally& tally) {
     return text;
 }
 
-class RealtimeWatch : public ScenarioObserver {
+class RealtimeWatch : public host::CallObserver {
 public:
     explicit RealtimeWatch(Trail& trail) : trail_(trail) {}
 
-    void beforeCall(const ScenarioCall& call) override {
+    void beforeCall(const host::HostCall& call) override {
         trail_.note(call.round, call.step, call.action);
-        if (call.kind != ScenarioCallKind::Other) {
+        if (call.kind != host::CallKind::Other) {
             startWatch();
         }
     }
 
-    void afterCall(const ScenarioCall& call) override {
-        if (call.kind != ScenarioCallKind::Other) {
+    void afterCall(const host::HostCall& call) override {
+        if (call.kind != host::CallKind::Other) {
             judge(call, stopWatch());
         }
         noteThreadStart(call.action);
@@ -85,12 +85,12 @@ public:
     const std::string& threadStart() const { return threadStart_; }
 
 private:
-    void judge(const ScenarioCall& call, const EffectTally& tally) {
+    void judge(const host::HostCall& call, const EffectTally& tally) {
         ++watchedCalls;
         if (tally.total() == 0) {
             return;
         }
-        bool onlyBufferedWrites = call.kind == ScenarioCallKind::MidiIn && tally.namedCount == tally.total();
+        bool onlyBufferedWrites = call.kind == host::CallKind::MidiIn && tally.namedCount == tally.total();
         for (int i = 0; i < tally.namedCount && onlyBufferedWrites; ++i) {
             onlyBufferedWrites = isBufferedByteWrite(tally.named[i]);
         }

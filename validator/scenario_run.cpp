@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pin_facts.h"
+#include "pin_description.h"
 
 namespace validator {
 namespace {
@@ -51,7 +51,7 @@ struct AudioInput {
 
 struct EnumInput {
     int32_t hostIndex;
-    EnumRange range;
+    host::EnumRange range;
 };
 
 struct TextInput {
@@ -92,7 +92,7 @@ std::string change(float before, float now) {
 
 class Driver {
 public:
-    Driver(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer, int randomBlocks)
+    Driver(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer, int randomBlocks)
         : entries_(entries), random_(random), observer_(observer), randomBlocks_(randomBlocks) {}
 
     ScenarioTotals run() {
@@ -117,12 +117,10 @@ private:
     }
 
     template <typename Call>
-    void call(ScenarioCallKind kind, const std::string& action, Call&& made) {
+    void call(const std::string& action, Call&& made) {
         action_ = action;
-        const ScenarioCall described{kind, action_.c_str(), round_, ++step_};
-        observer_.beforeCall(described);
+        const host::CallLabel label(action_.c_str(), round_, ++step_);
         made();
-        observer_.afterCall(described);
     }
 
     void openInstances() {
@@ -131,8 +129,9 @@ private:
         for (int i = 0; i < instanceCount; ++i) {
             suffix_[i] = names[i];
             host::InstanceOptions options;
+            options.observer = &observer_;
             options.withCallback = i != withoutCallback;
-            call(ScenarioCallKind::Other, std::string("makeModule") + suffix_[i], [&] {
+            call(std::string("makeModule") + suffix_[i], [&] {
                 instances_[i] = std::make_unique<host::HostInstance>(entries_, options);
             });
         }
@@ -140,25 +139,24 @@ private:
             return;
         }
         std::vector<host::PinDescription> pins;
-        call(ScenarioCallKind::Other, "describe the pins", [&] { pins = instances_[first]->describePins(); });
+        call("describe the pins", [&] { pins = instances_[first]->describePins(); });
         learnPins(pins);
         for (int i = 0; i < instanceCount; ++i) {
             if (instances_[i]->created()) {
-                call(ScenarioCallKind::Other, std::string("open") + suffix_[i], [&] { instances_[i]->open(); });
+                call(std::string("open") + suffix_[i], [&] { instances_[i]->open(); });
             }
         }
         for (TextInput& text : texts_) {
             std::ofstream(text.file, std::ios::binary) << noteFileBytes;
-            call(ScenarioCallKind::Other, text.name + " names a note file",
+            call(text.name + " names a note file",
                  [&] { instances_[first]->setText(text.hostIndex, text.file); });
         }
     }
 
     void learnPins(const std::vector<host::PinDescription>& pins) {
-        const std::vector<int32_t> indices = hostIndices(pins);
         for (size_t i = 0; i < pins.size(); ++i) {
             const SEPinInfo& info = pins[i].info;
-            const int32_t hostIndex = indices[i];
+            const int32_t hostIndex = pins[i].hostIndex;
             if (hostIndex < 0 || info.direction == PinDirOut) {
                 continue;
             }
@@ -170,7 +168,7 @@ private:
                 takesMidi_ = true;
                 break;
             case PinTypeEnum:
-                enums_.push_back(EnumInput{hostIndex, parseEnumRange(pins[i].extra).value_or(EnumRange{0, 1})});
+                enums_.push_back(EnumInput{hostIndex, pins[i].range.value_or(host::EnumRange{0, 1})});
                 break;
             case PinTypeText:
                 texts_.push_back(TextInput{hostIndex, pins[i].name, "scenario-" + std::to_string(hostIndex) + ".vargo"});
@@ -199,7 +197,7 @@ private:
         if (action == "process" && !audio_.empty()) {
             action += ", inputs low";
         }
-        call(ScenarioCallKind::Process, action + suffix_[instance], [&] { instances_[instance]->process(0); });
+        call(action + suffix_[instance], [&] { instances_[instance]->process(0); });
         ++totals_.processCalls;
     }
 
@@ -211,7 +209,7 @@ private:
                 action += ", " + audio_[i].name + " high";
             }
         }
-        call(ScenarioCallKind::MidiIn, action + suffix_[instance], [&] { instances_[instance]->midi(midi.word); });
+        call(action + suffix_[instance], [&] { instances_[instance]->midi(midi.word); });
         ++totals_.midiCalls;
     }
 
@@ -308,7 +306,7 @@ private:
         }
         newRound();
         for (TextInput& text : texts_) {
-            call(ScenarioCallKind::Other, text.name + " names the note file again",
+            call(text.name + " names the note file again",
                  [&] { instances_[first]->setText(text.hostIndex, text.file); });
         }
         block(first, all(1.0f));
@@ -319,7 +317,7 @@ private:
         newRound();
         for (int i = 0; i < instanceCount; ++i) {
             if (instances_[i] != nullptr && instances_[i]->created()) {
-                call(ScenarioCallKind::Other, std::string("ModOpClose") + suffix_[i], [&] { instances_[i]->close(); });
+                call(std::string("ModOpClose") + suffix_[i], [&] { instances_[i]->close(); });
             }
         }
         for (auto& instance : instances_) {
@@ -329,7 +327,7 @@ private:
 
     const host::ModuleEntries& entries_;
     std::mt19937& random_;
-    ScenarioObserver& observer_;
+    host::CallObserver& observer_;
     const int randomBlocks_;
     ScenarioTotals totals_;
     std::unique_ptr<host::HostInstance> instances_[instanceCount];
@@ -346,7 +344,7 @@ private:
 
 }  // namespace
 
-ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer,
+ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer,
                            int randomBlocks) {
     return Driver(entries, random, observer, randomBlocks).run();
 }

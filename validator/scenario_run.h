@@ -18,26 +18,6 @@
 
 namespace validator {
 
-enum class ScenarioCallKind { Process, MidiIn, Other };
-
-struct ScenarioCall {
-    ScenarioCallKind kind;
-    const char* action;  // valid until afterCall returns
-    int32_t round;       // the scenario's phase, from 1
-    int32_t step;        // the call within the phase, from 1
-};
-
-class ScenarioObserver {
-public:
-    // Around every call into the module: makeModule, open, pin changes,
-    // process, midiIn and close.
-    virtual void beforeCall(const ScenarioCall& call) = 0;
-    virtual void afterCall(const ScenarioCall& call) = 0;
-
-protected:
-    ~ScenarioObserver() = default;
-};
-
 struct ScenarioTotals {
     int64_t processCalls = 0;
     int64_t midiCalls = 0;
@@ -48,9 +28,11 @@ struct ScenarioTotals {
 constexpr int usualRandomBlocks = 400;
 
 // Runs the scenario on instances made through `entries`, with the random
-// gate patterns drawn from `random`. Text pins name files in the working
-// folder, which the scenario writes first.
-ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, ScenarioObserver& observer,
+// gate patterns drawn from `random`, and `observer` watching every instance.
+// Each call is labelled (host::CallLabel) with its action, its phase as the
+// round, from 1, and the call within the phase as the step, from 1. Text
+// pins name files in the working folder, which the scenario writes first.
+ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer,
                            int randomBlocks = usualRandomBlocks);
 
 }  // namespace validator

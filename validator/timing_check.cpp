@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "checks.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 
 namespace validator {
 namespace {
@@ -52,21 +52,20 @@ std::string microseconds(double value) {
 
 CheckOutcome checkTiming(CheckContext& context) {
     const std::vector<host::PinDescription>& pins = context.pins();
-    const std::vector<int32_t> indices = hostIndices(pins);
     std::vector<int32_t> audioInputs;
     std::vector<int32_t> textPins;
     std::vector<int32_t> midiInputs;
     for (size_t i = 0; i < pins.size(); ++i) {
         const SEPinInfo& info = pins[i].info;
-        if (indices[i] < 0) {
+        if (pins[i].hostIndex < 0) {
             continue;
         }
         if (info.datatype == PinTypeAudio && info.direction == PinDirIn) {
-            audioInputs.push_back(indices[i]);
+            audioInputs.push_back(pins[i].hostIndex);
         } else if (info.datatype == PinTypeText) {
-            textPins.push_back(indices[i]);
+            textPins.push_back(pins[i].hostIndex);
         } else if (info.datatype == PinTypeMidi && info.direction == PinDirIn) {
-            midiInputs.push_back(indices[i]);
+            midiInputs.push_back(pins[i].hostIndex);
         }
     }
     writeNoteFile();

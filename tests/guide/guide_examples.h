@@ -8,8 +8,9 @@
 
 namespace guide_tests {
 
-// The guide's command prompt: the folder the release zip unpacks into.
-constexpr const char* prompt = "C:\\vargo> ";
+// The guide's command prompt: the folder the release zip unpacks into, on
+// drive C:.
+constexpr const char* prompt = "C:\\vargo-modules-1.0> ";
 
 struct GuideExample {
     int line = 0;             // of the command in the guide, counted from 1

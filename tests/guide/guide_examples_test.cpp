@@ -99,7 +99,8 @@ TEST(Guide, TheLoopTableShowsThePositionsThePlayerPlays) {
 TEST(Guide, ShowsEveryCommandAMusicianUses) {
     const std::vector<GuideExample> examples = guideExamples();
     for (const std::string command : {"vargo notes ", "vargo record ", "vargo play ", "--next-noteoff",
-                                      "--loop", "--step-from", "--step-to", "--kicks-from", "--picture"}) {
+                                      "--loop", "--step-from", "--step-to", "--kicks-from", "--picture", "--channel auto",
+                                      "--list-tracks", "--track", "--hold-last"}) {
         EXPECT_TRUE(std::any_of(examples.begin(), examples.end(),
                                 [&](const GuideExample& example) {
                                     return example.command.find(command) != std::string::npos;
@@ -112,12 +113,12 @@ TEST(Guide, ExamplesAreSplitAsACommandPromptSplitsThem) {
     const std::string markdown =
         "text\n"
         "```\n"
-        "C:\\vargo> vargo play \"my take.vargo\" -o out.mid\n"
+        "C:\\vargo-modules-1.0> vargo play \"my take.vargo\" -o out.mid\n"
         "first line\n"
         "\n"
-        "C:\\vargo> vargo notes x.vargo\n"
+        "C:\\vargo-modules-1.0> vargo notes x.vargo\n"
         "```\n"
-        "C:\\vargo> vargo outside a block\n"
+        "C:\\vargo-modules-1.0> vargo outside a block\n"
         "```\n"
         "no prompt here\n"
         "```\n";

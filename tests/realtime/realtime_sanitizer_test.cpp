@@ -13,14 +13,14 @@
 
 namespace {
 
-using realtime::CallDescription;
-
-// The sanitizer watches on its own; this only counts the calls.
-class CallCount : public realtime::CallObserver {
+// The sanitizer watches on its own; this only counts the process and
+// midiIn calls.
+class CallCount : public realtime::ScenarioWatch {
 public:
     host::ModuleEntries moduleLoaded(const host::ModuleFile& file) override { return file.entries(); }
-    void beforeCall(const CallDescription&) override {}
-    void afterCall(const CallDescription&) override { ++calls; }
+    void afterCall(const host::HostCall& call) override {
+        calls += call.kind != host::CallKind::Other ? 1 : 0;
+    }
 
     int calls = 0;
 };

@@ -4,32 +4,29 @@
 // of those calls; the scenario itself checks that each path did its work.
 #pragma once
 
+#include "call_observer.h"
 #include "module_file.h"
 
 namespace realtime {
 
-enum class ModuleCall { Process, Midi };
-
-// One call into a module, as the observer sees it.
-struct CallDescription {
-    const char* step;  // the path the call takes
-    ModuleCall kind;
-    int notesWritten;  // midiIn: 1 when the call records a note, else 0
-};
-
-class CallObserver {
+// Watches every call the scenario makes into the modules' instances. Process
+// calls and midiIn carry their kind (host::CallKind); the call's label names
+// the path it takes.
+class ScenarioWatch : public host::CallObserver {
 public:
     // A module file the scenario has just loaded, before its first instance;
     // answers the entries to make its instances through.
     virtual host::ModuleEntries moduleLoaded(const host::ModuleFile& file) = 0;
-    virtual void beforeCall(const CallDescription& call) = 0;
-    virtual void afterCall(const CallDescription& call) = 0;
+
+    // The notes the midiIn calls that follow record: 1 for a note-on that
+    // reaches the note file, else 0. The scenario sets it.
+    int notesWritten = 0;
 
 protected:
-    ~CallObserver() = default;
+    ~ScenarioWatch() = default;
 };
 
-void runRecorderScenario(CallObserver& observer);
-void runSequencerScenario(CallObserver& observer);
+void runRecorderScenario(ScenarioWatch& watch);
+void runSequencerScenario(ScenarioWatch& watch);
 
 }  // namespace realtime

@@ -20,13 +20,12 @@
 
 namespace {
 
-using realtime::CallDescription;
-using realtime::ModuleCall;
 using validator::Effect;
 using validator::EffectTally;
 
-// What a call did that its kind must not do; empty when nothing.
-std::string violations(const CallDescription& call, const EffectTally& tally) {
+// What a call did that its kind must not do, when it may record
+// `notesWritten` notes; empty when nothing.
+std::string violations(host::CallKind kind, int notesWritten, const EffectTally& tally) {
     std::string found;
     const auto forbid = [&](Effect effect, const char* what) {
         if (tally.count(effect) != 0) {
@@ -36,7 +35,7 @@ std::string violations(const CallDescription& call, const EffectTally& tally) {
     forbid(Effect::Allocation, "allocates");
     forbid(Effect::Release, "releases memory");
     forbid(Effect::FileOpen, "opens a file");
-    if (call.kind == ModuleCall::Process) {
+    if (kind == host::CallKind::Process) {
         forbid(Effect::Lock, "locks or waits");
         forbid(Effect::FileAccess, "touches a file");
     } else {
@@ -47,17 +46,17 @@ std::string violations(const CallDescription& call, const EffectTally& tally) {
         for (const char* write : {"fputc", "putc", "putc_unlocked", "fputc_unlocked", "__overflow", "_flsbuf"}) {
             byteWrites += tally.callsTo(write);
         }
-        if (tally.count(Effect::FileAccess) != byteWrites || byteWrites > call.notesWritten) {
+        if (tally.count(Effect::FileAccess) != byteWrites || byteWrites > notesWritten) {
             found += std::string(found.empty() ? "" : "; ") + "touches a file beyond " +
-                     std::to_string(call.notesWritten) + " buffered one-byte write";
+                     std::to_string(notesWritten) + " buffered one-byte write";
         }
     }
     return found.empty() ? found : found + " (calls: " + tally.describe() + ")";
 }
 
-EffectTally watched(const CallDescription& call, host::HostInstance& instance) {
+EffectTally watched(host::CallKind kind, host::HostInstance& instance) {
     validator::startWatch();
-    if (call.kind == ModuleCall::Process) {
+    if (kind == host::CallKind::Process) {
         instance.process(0);
     } else {
         instance.midi(0x90 + 60 * 256 + 100 * 65536);
@@ -67,7 +66,7 @@ EffectTally watched(const CallDescription& call, host::HostInstance& instance) {
 
 // Watches every module call of the scenario and reports each path that
 // breaks the rules once.
-class EffectCheck : public realtime::CallObserver {
+class EffectCheck : public realtime::ScenarioWatch {
 public:
     host::ModuleEntries moduleLoaded(const host::ModuleFile& file) override {
 #if defined(_WIN32)
@@ -76,14 +75,21 @@ public:
         return validator::withHostWorkUnwatched(file.entries());
     }
 
-    void beforeCall(const CallDescription&) override { validator::startWatch(); }
+    void beforeCall(const host::HostCall& call) override {
+        if (call.kind != host::CallKind::Other) {
+            validator::startWatch();
+        }
+    }
 
-    void afterCall(const CallDescription& call) override {
+    void afterCall(const host::HostCall& call) override {
+        if (call.kind == host::CallKind::Other) {
+            return;
+        }
         const EffectTally tally = validator::stopWatch();
         ++calls;
-        const std::string found = violations(call, tally);
-        if (!found.empty() && reported.insert(call.step).second) {
-            ADD_FAILURE() << call.step << ": " << found;
+        const std::string found = violations(call.kind, notesWritten, tally);
+        if (!found.empty() && reported.insert(call.action).second) {
+            ADD_FAILURE() << call.action << ": " << found;
         }
     }
 
@@ -114,17 +120,15 @@ TEST(RealtimeSafety, ChecksFireOnAModuleThatAllocatesAndOpensFiles) {
     host::HostInstance instance(hooks.moduleLoaded(*library));
     instance.open();
 
-    const CallDescription process{"allocating process function", ModuleCall::Process, 0};
-    const EffectTally first = watched(process, instance);
+    const EffectTally first = watched(host::CallKind::Process, instance);
     EXPECT_GT(first.count(Effect::Allocation), 0) << first.describe();
-    const EffectTally second = watched(process, instance);
+    const EffectTally second = watched(host::CallKind::Process, instance);
     EXPECT_GT(second.count(Effect::Release), 0) << second.describe();
-    EXPECT_NE(violations(process, second), "");
+    EXPECT_NE(violations(host::CallKind::Process, 0, second), "");
 
-    const CallDescription midi{"midiIn that opens a file", ModuleCall::Midi, 0};
-    const EffectTally opening = watched(midi, instance);
+    const EffectTally opening = watched(host::CallKind::MidiIn, instance);
     EXPECT_GT(opening.count(Effect::FileOpen), 0) << opening.describe();
-    EXPECT_NE(violations(midi, opening), "");
+    EXPECT_NE(violations(host::CallKind::MidiIn, 0, opening), "");
 }
 
 }  // namespace

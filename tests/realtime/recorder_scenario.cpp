@@ -73,15 +73,17 @@ const RecorderStep recorderSteps[] = {
 
 }  // namespace
 
-void runRecorderScenario(CallObserver& observer) {
+void runRecorderScenario(ScenarioWatch& watch) {
     testing_support::ScratchFolder folder;
     auto library = testing_support::loadFreshModule(testing_support::recorderModuleName);
     ASSERT_NE(library, nullptr);
     host::readModuleProperties(library->entries());
-    const host::ModuleEntries entries = observer.moduleLoaded(*library);
+    const host::ModuleEntries entries = watch.moduleLoaded(*library);
 
-    host::HostInstance first(entries);
-    host::HostInstance second(entries);
+    host::InstanceOptions options;
+    options.observer = &watch;
+    host::HostInstance first(entries, options);
+    host::HostInstance second(entries, options);
     host::HostInstance* recorders[] = {&first, &second};
     first.open();
     second.open();
@@ -89,25 +91,22 @@ void runRecorderScenario(CallObserver& observer) {
     std::string expected;
     for (const RecorderStep& step : recorderSteps) {
         host::HostInstance& recorder = *recorders[step.instance];
+        const host::CallLabel label(step.step);
         switch (step.action) {
         case Action::OutFile:
             recorder.setText(recorder_pins::outFile, step.outFile);
             break;
         case Action::Rec: {
             recorder.setAudio(recorder_pins::rec, step.rec);
-            const CallDescription call{step.step, ModuleCall::Process, 0};
-            observer.beforeCall(call);
             recorder.process(0);
-            observer.afterCall(call);
             break;
         }
         case Action::Midi: {
-            const CallDescription call{step.step, ModuleCall::Midi, step.recorded ? 1 : 0};
+            watch.notesWritten = step.recorded ? 1 : 0;
             for (int i = 0; i < step.repeat; ++i) {
-                observer.beforeCall(call);
                 recorder.midi(step.midi);
-                observer.afterCall(call);
             }
+            watch.notesWritten = 0;
             if (step.recorded) {
                 expected.append(static_cast<size_t>(step.repeat), static_cast<char>((step.midi >> 8) & 0x7F));
             }

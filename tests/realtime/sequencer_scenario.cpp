@@ -98,8 +98,9 @@ const SequencerStep sequencerSteps[] = {
 // never grows while the sequencer runs.
 constexpr size_t sentRoom = 64;
 
-host::InstanceOptions optionsOf(Instance instance) {
+host::InstanceOptions optionsOf(Instance instance, ScenarioWatch& watch) {
     host::InstanceOptions options;
+    options.observer = &watch;
     if (instance == withoutMidiOut) {
         options.pinCount = 3;
     }
@@ -116,20 +117,16 @@ void applySettings(host::HostInstance& player, const Settings& settings) {
     player.setEnum(player_pins::stepTo, settings.stepTo);
 }
 
-void runBlock(CallObserver& observer, const char* step, host::HostInstance& player, float play, float stop,
-              float kick) {
+void runBlock(host::HostInstance& player, float play, float stop, float kick) {
     player.setAudio(player_pins::play, play);
     player.setAudio(player_pins::stop, stop);
     player.setAudio(player_pins::kick, kick);
-    const CallDescription call{step, ModuleCall::Process, 0};
-    observer.beforeCall(call);
     player.process(0);
-    observer.afterCall(call);
 }
 
 }  // namespace
 
-void runSequencerScenario(CallObserver& observer) {
+void runSequencerScenario(ScenarioWatch& watch) {
     testing_support::ScratchFolder folder;
     testing_support::writeFileBytes(folder.file("eight.vargo"), "<>@ACEGH");
     testing_support::writeFileBytes(folder.file("empty.vargo"), "");
@@ -137,17 +134,18 @@ void runSequencerScenario(CallObserver& observer) {
     auto library = testing_support::loadFreshModule(testing_support::playerModuleName);
     ASSERT_NE(library, nullptr);
     host::readModuleProperties(library->entries());
-    const host::ModuleEntries entries = observer.moduleLoaded(*library);
+    const host::ModuleEntries entries = watch.moduleLoaded(*library);
 
     std::unique_ptr<host::HostInstance> players[instanceCount];
     for (int i = 0; i < instanceCount; ++i) {
-        players[i] = std::make_unique<host::HostInstance>(entries, optionsOf(static_cast<Instance>(i)));
+        players[i] = std::make_unique<host::HostInstance>(entries, optionsOf(static_cast<Instance>(i), watch));
         players[i]->open();
         players[i]->sentMidi.reserve(sentRoom);
     }
 
     for (const SequencerStep& step : sequencerSteps) {
         host::HostInstance& player = *players[step.instance];
+        const host::CallLabel label(step.step);
         if (step.load != nullptr) {
             player.setText(player_pins::playFile, step.load);
             continue;
@@ -157,11 +155,11 @@ void runSequencerScenario(CallObserver& observer) {
         }
         applySettings(player, step.settings);
         if (step.kicks == 0) {
-            runBlock(observer, step.step, player, step.play, step.stop, step.kick);
+            runBlock(player, step.play, step.stop, step.kick);
         }
         for (int i = 0; i < step.kicks; ++i) {
-            runBlock(observer, step.step, player, high, low, low);
-            runBlock(observer, step.step, player, high, low, high);
+            runBlock(player, high, low, low);
+            runBlock(player, high, low, high);
         }
         size_t sent = 0;
         for (auto& each : players) {

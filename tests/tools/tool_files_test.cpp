@@ -7,7 +7,7 @@
 
 #include "exclusive_file.h"
 #include "file_bytes.h"
-#include "pin_facts.h"
+#include "pin_description.h"
 #include "test_folder.h"
 #include "tool_error.h"
 
@@ -120,7 +120,7 @@ TEST(PinFacts, EnumRangesAreReadFromTheExtraText) {
         {"range ,1", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
-        const std::optional<validator::EnumRange> range = validator::parseEnumRange(text);
+        const std::optional<host::EnumRange> range = host::parseEnumRange(text);
         ASSERT_EQ(range.has_value(), expected.has_value()) << text;
         if (range) {
             EXPECT_EQ(range->minimum, expected->first) << text;
@@ -133,9 +133,14 @@ TEST(PinFacts, SkippedPinsHaveNoHostIndex) {
     std::vector<host::PinDescription> pins(4);
     pins[0].info.flags = PinFlagNoRecord;
     pins[2].info.flags = PinFlagNoRecord | PinFlagKeepRecord;
-    EXPECT_EQ(validator::hostIndices(pins), (std::vector<int32_t>{-1, 0, 1, 2}));
-    EXPECT_EQ(validator::flagNames(PinFlagNoRecord | PinFlagKeepRecord | 0x1), "NoRecord+KeepRecord+1");
-    EXPECT_EQ(validator::flagNames(0), "-");
+    host::numberHostPins(pins);
+    std::vector<int32_t> hostIndices;
+    for (const host::PinDescription& pin : pins) {
+        hostIndices.push_back(pin.hostIndex);
+    }
+    EXPECT_EQ(hostIndices, (std::vector<int32_t>{-1, 0, 1, 2}));
+    EXPECT_EQ(host::flagNames(PinFlagNoRecord | PinFlagKeepRecord | 0x1), "NoRecord+KeepRecord+1");
+    EXPECT_EQ(host::flagNames(0), "-");
 }
 
 }  // namespace

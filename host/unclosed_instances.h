@@ -5,8 +5,8 @@
 
 #include "se_records.h"
 
-namespace validator {
+namespace host {
 
 void leaveUnclosed(SEHostBlock* block);
 
-}  // namespace validator
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace validator {
+namespace host {
 
 void leaveUnclosed(SEHostBlock* block) {
     // Never destroyed, so the instances stay reachable to the very end and
@@ -14,4 +14,4 @@ void leaveUnclosed(SEHostBlock* block) {
     }
 }
 
-}  // namespace validator
+}  // namespace host

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace validator {
+namespace host {
 
 // A text with line feeds, other control characters, quotes, backslashes and
 // bytes of 128 or more written as C escapes, in double quotes.
 std::string quotedText(const std::string& text);
 
-}  // namespace validator
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace validator {
+namespace host {
 
 std::string quotedText(const std::string& text) {
     std::string quoted = "\"";
@@ -37,4 +37,4 @@ std::string quotedText(const std::string& text) {
     return quoted + "\"";
 }
 
-}  // namespace validator
+}  // namespace host

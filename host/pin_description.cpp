@@ -1,8 +1,8 @@
-#include "pin_facts.h"
+#include "pin_description.h"
 
 #include <cstdlib>
 
-namespace validator {
+namespace host {
 
 std::string datatypeName(int32_t datatype) {
     switch (datatype) {
@@ -60,13 +60,27 @@ std::string flagNames(int32_t flags) {
     return names.empty() ? "-" : names;
 }
 
-std::vector<int32_t> hostIndices(const std::vector<host::PinDescription>& pins) {
-    std::vector<int32_t> indices;
+void numberHostPins(std::vector<PinDescription>& pins) {
     int32_t next = 0;
-    for (const host::PinDescription& pin : pins) {
-        indices.push_back(isSkippedPin(pin.info) ? -1 : next++);
+    for (PinDescription& pin : pins) {
+        pin.hostIndex = isSkippedPin(pin.info) ? -1 : next++;
     }
-    return indices;
+}
+
+PinDescription describedPin(int32_t declarationIndex, const SEPinInfo& info) {
+    PinDescription pin;
+    pin.declarationIndex = declarationIndex;
+    pin.info = info;
+    pin.name = info.name != nullptr ? info.name : "";
+    pin.defaultValue = info.defaultValue != nullptr ? info.defaultValue : "";
+    pin.extra = info.extra != nullptr ? info.extra : "";
+    if (info.datatype == PinTypeEnum) {
+        pin.range = parseEnumRange(pin.extra);
+    }
+    if (info.datatype == PinTypeText && (info.flags & PinFlagFileName) != 0) {
+        pin.extension = pin.extra;
+    }
+    return pin;
 }
 
 std::optional<EnumRange> parseEnumRange(const std::string& extra) {
@@ -88,4 +102,4 @@ std::optional<EnumRange> parseEnumRange(const std::string& extra) {
     return EnumRange{static_cast<int>(minimum), static_cast<int>(maximum)};
 }
 
-}  // namespace validator
+}  // namespace host

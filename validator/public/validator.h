@@ -1,0 +1,56 @@
+// The validator as vargo uses it, and all that vargo may use of it: the
+// list of the checks, and a run of the checks on module files with its
+// report. Everything else in this folder is the validator's own.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace validator {
+
+struct CheckListing {
+    std::string name;                // as --only and --list name it
+    std::vector<std::string> needs;  // checks that must pass (or warn) first
+    std::string summary;             // what it checks, in one line
+};
+
+// Every check, in the order they run.
+std::vector<CheckListing> checkListing();
+
+// Whether `name` is the name of a check.
+bool isCheckName(const std::string& name);
+
+struct ValidationRequest {
+    std::vector<std::string> modules;  // the module files, as the user named them
+    double seconds = 2.0;              // how long to drive random sequences, per module
+    uint32_t seed = 0;                 // of the random sequences
+    double budgetSeconds = 0.0;        // per check before it counts as hung; 0 for 10 s plus `seconds`
+    std::vector<std::string> only;     // checks to run, with what they need; all when empty
+    bool json = false;                 // make the machine-readable report too
+    // Only the checks `only` names, each in this process, with nothing
+    // watching, so that a debugger sees the module where it fails.
+    bool reproduce = false;
+};
+
+struct Validation {
+    int exitStatus = 0;  // 0: nothing failed; 1: a check failed; 3: a module crashed or hung the host
+    std::string json;    // the JSON report, when asked for
+};
+
+// Runs the checks on each module file in turn, each check in a process of
+// its own, in a scratch folder removed afterwards. Prints the report on
+// `out` as each check ends, and one line on `err` for each module that
+// failed, crashed or hung the host. An interrupt stops the checks and throws.
+Validation validate(const ValidationRequest& request, std::ostream& out, std::ostream& err);
+
+#if defined(_WIN32)
+// The internal argument vargo.exe is started with as a child, followed by the
+// name of the memory it shares with the parent.
+constexpr const char* childArgument = "--validator-child";
+// main() of such a child. Answers its exit status.
+int runChildProcess(const char* sharedName);
+#endif
+
+}  // namespace validator
