@@ -494,3 +494,25 @@ INSTANTIATE_TEST_SUITE_P(Workers, PlayerWithEveryWorker,
 
 }  // namespace
 }  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Player, EveryPlayerInTheProcessPlaysTheSequenceLoadedThroughAnyOfThem) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    auto loading = player(notes);
+    loading->run(0);  // takes the loaded notes in
+    auto other = host.instantiate(playerUri);
+    other->activate();
+    std::vector<float> kick(4096, 0.0f);
+    kick[128] = 1.0f;
+    other->setSignal("play", std::vector<float>(4096, 1.0f));
+    other->setSignal("kick", kick);
+    other->runFor(4096, 256);
+    const std::vector<TimedMidi> played = midiEvents(other->output("midi_out"));
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], (TimedMidi{128, {0x90, 60, 55}}));
+}
+
+}  // namespace
+}  // namespace lv2_test
