@@ -191,7 +191,8 @@ std::vector<uint8_t> atomBytes(const LV2_Atom* atom) {
 
 }  // namespace
 
-InputEvent PluginInstance::patchSetPath(const std::string& property, const std::string& path, int64_t frame) {
+InputEvent PluginInstance::patchSet(const std::string& property, LV2_URID type, const std::string& value,
+                                    int64_t frame) {
     uint8_t buffer[4096];
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, host_.mapFeature());
@@ -201,24 +202,17 @@ InputEvent PluginInstance::patchSetPath(const std::string& property, const std::
     lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__property));
     lv2_atom_forge_urid(&forge, host_.map(property));
     lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__value));
-    lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size()));
+    lv2_atom_forge_typed_string(&forge, type, value.c_str(), static_cast<uint32_t>(value.size()));
     lv2_atom_forge_pop(&forge, &object);
     return InputEvent{frame, atomBytes(reinterpret_cast<const LV2_Atom*>(buffer))};
 }
 
+InputEvent PluginInstance::patchSetPath(const std::string& property, const std::string& path, int64_t frame) {
+    return patchSet(property, host_.map(LV2_ATOM__Path), path, frame);
+}
+
 InputEvent PluginInstance::patchSetString(const std::string& property, const std::string& text) {
-    uint8_t buffer[4096];
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, host_.mapFeature());
-    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
-    LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_object(&forge, &object, 0, host_.map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&forge, host_.map(property));
-    lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__value));
-    lv2_atom_forge_string(&forge, text.c_str(), static_cast<uint32_t>(text.size()));
-    lv2_atom_forge_pop(&forge, &object);
-    return InputEvent{0, atomBytes(reinterpret_cast<const LV2_Atom*>(buffer))};
+    return patchSet(property, host_.map(LV2_ATOM__String), text, 0);
 }
 
 InputEvent PluginInstance::patchGet(const std::string& property) {

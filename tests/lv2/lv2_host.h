@@ -123,6 +123,7 @@ private:
         std::vector<InputEvent> pending;
     };
     Port* port(const std::string& symbol);
+    InputEvent patchSet(const std::string& property, LV2_URID type, const std::string& value, int64_t frame);
     void prepareInput(Port& port, uint32_t frames);
     void collectOutput(Port& port);
     void runWorker();

@@ -50,10 +50,7 @@ std::vector<uint8_t> messageBytes(MidiMessageWord word) {
 // signals give them: what vargo's host sends.
 std::vector<TimedMidi> moduleNotes(const Gates& gates, const std::string& noteFile) {
     auto file = testing_support::loadFreshModule(testing_support::playerModuleName);
-    host::InstanceOptions options;
-    options.bufferLength = 64;
-    options.blockLength = 64;
-    host::HostInstance player(file->entries(), options);
+    host::HostInstance player(file->entries(), blocksOf64());
     player.open();
     for (const Setting& setting : settings) {
         player.setEnum(setting.pin, setting.value);
@@ -101,6 +98,12 @@ protected:
         return instance;
     }
 
+    static void setGates(PluginInstance& instance, const Gates& gates) {
+        instance.setSignal("play", gates.play);
+        instance.setSignal("stop", gates.stop);
+        instance.setSignal("kick", gates.kick);
+    }
+
     std::string writeNotes(const std::string& name, const std::string& bytes) {
         testing_support::writeFileBytes(file(name), bytes);
         return file(name);
@@ -123,9 +126,7 @@ TEST_P(PlayerAtAnyPeriod, PlaysTheNotesOfTheModuleFileInBlocksOf64) {
     HostOptions options;
     options.sampleRate = GetParam().sampleRate;
     auto instance = player(notes, options);
-    instance->setSignal("play", gates.play);
-    instance->setSignal("stop", gates.stop);
-    instance->setSignal("kick", gates.kick);
+    setGates(*instance, gates);
     instance->runFor(signalLength, GetParam().frames);
 
     const std::vector<TimedMidi> expected = moduleNotes(gates, notes);
@@ -146,9 +147,7 @@ TEST_F(Lv2Player, RunsOfChangingLengthPlayTheSameNotes) {
     const std::string notes = writeNotes("notes.vargo", countingNotes(9));
     const Gates gates = randomGates(signalLength, 5);
     auto instance = player(notes);
-    instance->setSignal("play", gates.play);
-    instance->setSignal("stop", gates.stop);
-    instance->setSignal("kick", gates.kick);
+    setGates(*instance, gates);
     const uint32_t lengths[] = {1, 63, 2, 129, 0, 500, 64, 7, 1000};
     for (size_t i = 0; instance->framesRun() < signalLength; ++i) {
         const int64_t left = signalLength - instance->framesRun();
@@ -281,9 +280,7 @@ TEST_P(RefusedInput, IsLoggedAndTheSequenceInForcePlaysOn) {
     const std::string notes = writeNotes("notes.vargo", countingNotes(9));
     const Gates gates = randomGates(signalLength, 11);
     auto instance = player(notes);
-    instance->setSignal("play", gates.play);
-    instance->setSignal("stop", gates.stop);
-    instance->setSignal("kick", gates.kick);
+    setGates(*instance, gates);
     instance->runFor(signalLength / 2, 256);
 
     switch (GetParam().input) {
@@ -395,9 +392,7 @@ TEST_F(Lv2Player, RunAndWorkResponseMakeNoHeapCallLockOrFileAccess) {
     instance->setControl("next_noteoff", 2);
     instance->activate();
     const Gates gates = randomGates(signalLength, 23);
-    instance->setSignal("play", gates.play);
-    instance->setSignal("stop", gates.stop);
-    instance->setSignal("kick", gates.kick);
+    setGates(*instance, gates);
     instance->queue("control", instance->patchSetPath(playerNoteFileUri, first));
     instance->runFor(signalLength / 2, 100);
     instance->queue("control", instance->patchSetPath(playerNoteFileUri, second));
@@ -448,9 +443,7 @@ TEST_F(Lv2PlayerSession, DISABLED_RestoredInAFreshProcess) {
               LV2_STATE_SUCCESS);
     instance->activate();
     const Gates gates = randomGates(signalLength, 29);
-    instance->setSignal("play", gates.play);
-    instance->setSignal("stop", gates.stop);
-    instance->setSignal("kick", gates.kick);
+    setGates(*instance, gates);
     instance->runFor(signalLength, 512);
     const std::string notes = std::string(session) + "/notes.vargo";
     EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));

@@ -69,10 +69,7 @@ std::string moduleRecording(const std::vector<TimedBytes>& messages, const std::
                             const std::string& noteFile) {
     {
         auto file = testing_support::loadFreshModule(testing_support::recorderModuleName);
-        host::InstanceOptions options;
-        options.bufferLength = 64;
-        options.blockLength = 64;
-        host::HostInstance recorder(file->entries(), options);
+        host::HostInstance recorder(file->entries(), blocksOf64());
         recorder.open();
         recorder.setText(recorder_pins::outFile, noteFile);
         size_t next = 0;
