@@ -5,37 +5,41 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "hosted_module.h"
 
 namespace lv2_adapter {
 
 struct ControlPort {
+    // What a port reads until the host connects it.
+    static constexpr float unconnected = 0.0f;
+
     enum class Pin { Enum, Bool };
 
     int32_t hostIndex;  // the module's pin
     Pin pin;
     int16_t lowest;
     int16_t highest;
-    const float* value = nullptr;
-    int32_t written = -1;  // the pin's value as last written; -1 before the first run
+    const float* value = &unconnected;
+    // The host's value as last seen; NaN, unequal to every value, until the
+    // first run.
+    float seen = std::numeric_limits<float>::quiet_NaN();
 
-    // Real-time safe: a few comparisons, and a store when the value moved.
+    // Real-time safe: one comparison while the host's value stays, a few
+    // and a store when it moved.
     void update(HostedModule& module) noexcept {
-        if (value == nullptr) {
+        const float host = *value;
+        if (host == seen) {
             return;
         }
-        const float host = *value;
+        seen = host;
         int16_t pinValue = lowest;  // NaN fails both comparisons and takes the lowest value
         if (host >= static_cast<float>(highest)) {
             pinValue = highest;
         } else if (host > static_cast<float>(lowest)) {
             pinValue = static_cast<int16_t>(std::floor(host + 0.5f));
         }
-        if (pinValue == written) {
-            return;
-        }
-        written = pinValue;
         if (pin == Pin::Bool) {
             module.setBool(hostIndex, pinValue != 0);
         } else {

@@ -8,12 +8,12 @@
 // the worker and taken into the module-wide sequence at the next run's
 // start, a block boundary, through the module's own pin-status event.
 #include <cstring>
-#include <new>
 
 #include <lv2/atom/util.h>
 
 #include "control_port.h"
 #include "note_file_plugin.h"
+#include "plugin_descriptor.h"
 #include "player_handoff.h"
 #include "player_module.h"
 
@@ -58,6 +58,9 @@ const char* problemText(playing::NoteFileProblem problem) {
 
 class PlayerPlugin final : public NoteFilePlugin {
 public:
+    static constexpr const char* uri = playerUri;
+    static constexpr const char* noteFileUri = playerNoteFileUri;
+
     bool open(double sampleRate) {
         return module_.open(static_cast<float>(sampleRate), gridBlockLength);
     }
@@ -76,7 +79,7 @@ public:
             midiOut_ = static_cast<LV2_Atom_Sequence*>(data);
             break;
         default:
-            if (port >= ChannelPort && port <= DiagnosePort) {
+            if (port >= ChannelPort && port <= DiagnosePort && data != nullptr) {
                 controls_[port - ChannelPort].value = static_cast<const float*>(data);
             }
             break;
@@ -100,12 +103,12 @@ public:
             announcePath(output_, 0);
         }
         sendRetiredBuffers();
-        for (uint32_t frame = static_cast<uint32_t>(gridBlockLength - gridPhase_) % gridBlockLength; frame < frames;
-             frame += gridBlockLength) {
+        constexpr uint32_t block = gridBlockLength;
+        const uint32_t phase = static_cast<uint32_t>(gridPhase_);
+        for (uint32_t frame = (block - phase) % block; frame < frames; frame += block) {
             module_.process(static_cast<int32_t>(frame), static_cast<int32_t>(frame), &output_);
         }
-        gridPhase_ = static_cast<int32_t>((static_cast<uint32_t>(gridPhase_) + frames % gridBlockLength) %
-                                          gridBlockLength);
+        gridPhase_ = static_cast<int32_t>((phase + frames % block) % block);
         finishRun(output_);
     }
 
@@ -270,38 +273,9 @@ private:
     int unsent_ = 0;
 };
 
-PlayerPlugin* playerOf(LV2_Handle instance) {
-    return static_cast<PlayerPlugin*>(static_cast<NoteFilePlugin*>(instance));
-}
-
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
-    auto* plugin = new (std::nothrow) PlayerPlugin;
-    if (plugin == nullptr) {
-        return nullptr;
-    }
-    if (!plugin->takeFeatures(features, playerNoteFileUri) || !plugin->open(sampleRate)) {
-        delete plugin;
-        return nullptr;
-    }
-    return static_cast<NoteFilePlugin*>(plugin);
-}
-
-void connectPort(LV2_Handle instance, uint32_t port, void* data) { playerOf(instance)->connect(port, data); }
-void activate(LV2_Handle instance) { playerOf(instance)->activate(); }
-void run(LV2_Handle instance, uint32_t frames) { playerOf(instance)->run(frames); }
-void deactivate(LV2_Handle instance) { playerOf(instance)->deactivate(); }
-void cleanup(LV2_Handle instance) {
-    PlayerPlugin* plugin = playerOf(instance);
-    plugin->cleanup();
-    delete plugin;
-}
-
-const LV2_Descriptor descriptor = {playerUri, instantiate, connectPort, activate, run, deactivate, cleanup,
-                                   noteFilePluginExtensionData};
-
 }  // namespace
 }  // namespace lv2_adapter
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index == 0 ? &lv2_adapter::descriptor : nullptr;
+    return index == 0 ? &lv2_adapter::PluginDescriptor<lv2_adapter::PlayerPlugin>::descriptor : nullptr;
 }

@@ -7,12 +7,12 @@
 // every event is delivered at its frame. The note file is opened, written
 // and closed by the worker from the mail the module's calls post.
 #include <cstring>
-#include <new>
 
 #include <lv2/atom/util.h>
 
 #include "control_port.h"
 #include "note_file_plugin.h"
+#include "plugin_descriptor.h"
 #include "note_stream.h"
 #include "recorder_pins.h"
 
@@ -35,6 +35,9 @@ struct WorkerNoteFile {
 
 class RecorderPlugin final : public NoteFilePlugin {
 public:
+    static constexpr const char* uri = recorderUri;
+    static constexpr const char* noteFileUri = recorderNoteFileUri;
+
     bool open(double sampleRate) {
         if (!module_.open(static_cast<float>(sampleRate), gridBlockLength)) {
             return false;
@@ -52,7 +55,9 @@ public:
             rec_ = static_cast<const float*>(data);
             break;
         case DiagnosePort:
-            diagnose_.value = static_cast<const float*>(data);
+            if (data != nullptr) {
+                diagnose_.value = static_cast<const float*>(data);
+            }
             break;
         case NotifyPort:
             notify_ = static_cast<LV2_Atom_Sequence*>(data);
@@ -200,38 +205,9 @@ private:
     bool restoredPending_ = false;
 };
 
-RecorderPlugin* recorderOf(LV2_Handle instance) {
-    return static_cast<RecorderPlugin*>(static_cast<NoteFilePlugin*>(instance));
-}
-
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
-    auto* plugin = new (std::nothrow) RecorderPlugin;
-    if (plugin == nullptr) {
-        return nullptr;
-    }
-    if (!plugin->takeFeatures(features, recorderNoteFileUri) || !plugin->open(sampleRate)) {
-        delete plugin;
-        return nullptr;
-    }
-    return static_cast<NoteFilePlugin*>(plugin);
-}
-
-void connectPort(LV2_Handle instance, uint32_t port, void* data) { recorderOf(instance)->connect(port, data); }
-void activate(LV2_Handle instance) { recorderOf(instance)->activate(); }
-void run(LV2_Handle instance, uint32_t frames) { recorderOf(instance)->run(frames); }
-void deactivate(LV2_Handle instance) { recorderOf(instance)->deactivate(); }
-void cleanup(LV2_Handle instance) {
-    RecorderPlugin* plugin = recorderOf(instance);
-    plugin->cleanup();
-    delete plugin;
-}
-
-const LV2_Descriptor descriptor = {recorderUri, instantiate, connectPort, activate, run, deactivate, cleanup,
-                                   noteFilePluginExtensionData};
-
 }  // namespace
 }  // namespace lv2_adapter
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index == 0 ? &lv2_adapter::descriptor : nullptr;
+    return index == 0 ? &lv2_adapter::PluginDescriptor<lv2_adapter::RecorderPlugin>::descriptor : nullptr;
 }

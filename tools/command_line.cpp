@@ -46,6 +46,33 @@ void printLine(const std::wstring& line, std::ostream& err) {
     }
 }
 
+// The short (8.3) name of an existing file, or of the folder of a file yet
+// to be made followed by its own name, which the system spells in ASCII
+// where the long name has letters the code page lacks: vargo and the
+// modules then open the very file through it. Nothing when the volume keeps
+// no short names or the name is no path.
+std::optional<std::string> shortNameText(const std::wstring& name) {
+    const auto shortName = [](const std::wstring& path) -> std::wstring {
+        const DWORD length = GetShortPathNameW(path.c_str(), nullptr, 0);
+        std::wstring text(length, L'\0');
+        if (length == 0 || GetShortPathNameW(path.c_str(), &text[0], length) + 1 != length) {
+            return L"";
+        }
+        text.pop_back();  // the terminating zero
+        return text;
+    };
+    std::wstring found = shortName(name);
+    if (found.empty()) {
+        const std::filesystem::path path(name);
+        const std::wstring folder = shortName(path.has_parent_path() ? path.parent_path().wstring() : L".");
+        if (folder.empty()) {
+            return std::nullopt;
+        }
+        found = path.has_parent_path() ? folder + L"\\" + path.filename().wstring() : path.filename().wstring();
+    }
+    return host::codePageText(found);
+}
+
 }  // namespace
 
 std::optional<CommandLine> readCommandLine(int, char**, std::ostream& err) {
@@ -59,14 +86,17 @@ std::optional<CommandLine> readCommandLine(int, char**, std::ostream& err) {
     // The program's own name reaches no module.
     std::vector<std::string> arguments = {host::pathText(std::filesystem::path(wide[0]))};
     for (int i = 1; i < count; ++i) {
-        const std::optional<std::string> text = host::codePageText(wide[i]);
+        std::optional<std::string> text = host::codePageText(wide[i]);
+        if (!text) {
+            text = shortNameText(wide[i]);
+        }
         if (!text) {
             printLine(L"vargo: " + std::wstring(wide[i]) +
                           L": this name cannot be given to the modules: they take 8-bit file names in the "
                           L"system's code page (" +
                           std::to_wstring(GetACP()) +
-                          L"), which has no place for some of its characters; rename the file or folder, or "
-                          L"copy it to a name that code page can spell",
+                          L"), which has no place for some of its characters, and the system keeps no short "
+                          L"name for it; rename the file or folder, or copy it to a name that code page can spell",
                       err);
             LocalFree(wide);
             return std::nullopt;

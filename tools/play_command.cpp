@@ -131,10 +131,6 @@ std::string resolution(const KickPlan& plan) {
            " frames per second";
 }
 
-std::string plural(int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + (count == 1 ? one : many);
-}
-
 // A pin's value as the run used it: given, or the pin's default.
 std::string pinValueUsed(const LoadedModule& player, const char* pin, const std::optional<int>& given) {
     return given ? std::to_string(*given) : player.pinNamed(pin).defaultValue;
@@ -164,8 +160,8 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
                               ", step_to " + pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
                                       : "loop off (loopit 0): the sequence plays once; " + steps);
-    roll.notes.push_back(plural(run.kicksSent, " kick", " kicks") + ", " +
-                         plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
+    roll.notes.push_back(counted(run.kicksSent, " kick", " kicks") + ", " +
+                         counted(static_cast<int64_t>(listing.bars.size()), " note", " notes") +
                          ", next noteoff " + pinValueUsed(player, player_pins::name(player_pins::nextNoteOff), options.nextNoteOff));
     roll.length = run.endTime / options.sampleRate;
     roll.bars = listing.bars;
@@ -255,24 +251,24 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     listing.table.print(out, "  ");
     out << options.output << ": ";
     if (plan.song) {
-        out << plural(plan.song->trackCount, " track", " tracks") << " of " << options.kicksFrom
+        out << counted(plan.song->trackCount, " track", " tracks") << " of " << options.kicksFrom
             << " and one more of ";
     }
-    out << listing.track.messages.size() << " messages from " << plural(run.kicksSent, " kick", " kicks") << ", "
+    out << listing.track.messages.size() << " messages from " << counted(run.kicksSent, " kick", " kicks") << ", "
         << resolution(plan) << (plan.endsWhenSilent ? "; the sequence played out" : "") << '\n';
     if (plan.schedule.mergedKicks() > 0) {
-        out << plural(plan.schedule.mergedKicks(), " kick", " kicks")
+        out << counted(plan.schedule.mergedKicks(), " kick", " kicks")
             << " merged into the kick before: within two blocks of it, the player cannot see a new kick "
                "(KICK must be low at a block start in between)\n";
     }
     if (plan.song && run.silentKicks > 0) {
-        out << plural(run.silentKicks, " kick", " kicks")
+        out << counted(run.silentKicks, " kick", " kicks")
             << " found the sequence played out and sent nothing (--loop repeats it)\n";
     }
     if (picture) {
         out << options.picture << ": a piano roll of "
-            << plural(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
-            << plural(run.kicksSent, " kick", " kicks") << '\n';
+            << counted(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
+            << counted(run.kicksSent, " kick", " kicks") << '\n';
     }
     if (listing.leftOut > 0) {
         out << listing.leftOut
@@ -280,7 +276,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
                "file\n";
     }
     if (closing.count > 0) {
-        out << "vargo ended " << plural(static_cast<int64_t>(closing.count), " note", " notes")
+        out << "vargo ended " << counted(static_cast<int64_t>(closing.count), " note", " notes")
             << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
             << " s, one beat after the last kick that played (--hold-last leaves "
             << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";

@@ -57,10 +57,6 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, const Song
     return feed;
 }
 
-std::string counted(size_t count, const char* one, const char* many) {
-    return std::to_string(count) + (count == 1 ? one : many);
-}
-
 }  // namespace
 
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err) {

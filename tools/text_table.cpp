@@ -52,6 +52,10 @@ std::string nameInSentence(const std::string& name) {
     return trimmed;
 }
 
+std::string counted(long long count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+}
+
 std::string fixedPoint(double value, int decimals) {
     std::ostringstream text;
     text.setf(std::ios::fixed);

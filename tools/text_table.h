@@ -29,6 +29,9 @@ private:
 // player's name ends in.
 std::string nameInSentence(const std::string& name);
 
+// "1 note", "2 notes": the count with the word for one or for many.
+std::string counted(long long count, const char* one, const char* many);
+
 // `value` with `decimals` digits after the point: fixedPoint(0.5, 3) is
 // "0.500".
 std::string fixedPoint(double value, int decimals);

@@ -3,7 +3,8 @@
 # with serdi; lv2_validate, whose exit status says nothing, reports no error
 # or warning; lv2ls and lv2info, given only this bundle on LV2_PATH, list the
 # two plug-ins with their port symbols; lv2bench, which gives no worker,
-# skips both for the feature they truly require.
+# skips both for the feature they truly require; and docs/lv2.md shows
+# what they print.
 set -u
 bundle=$1
 failures=0
@@ -43,6 +44,13 @@ bench=$(lv2bench 2>&1)
 for plugin in urn:vargo:lv2:player urn:vargo:lv2:recorder; do
     grep -qF "<$plugin> requires feature <http://lv2plug.in/ns/ext/worker#schedule>, skipping" <<<"$bench" ||
         fail "lv2bench on $plugin: $bench"
+done
+
+# docs/lv2.md shows what lv2ls prints and names every port by its symbol.
+guide=$(dirname "$0")/../../docs/lv2.md
+grep -qzF $'$ lv2ls\nurn:vargo:lv2:player\nurn:vargo:lv2:recorder\n' "$guide" || fail "docs/lv2.md does not show lv2ls as it prints"
+for symbol in $player $recorder; do
+    grep -qF "| \`$symbol\` |" "$guide" || fail "docs/lv2.md has no row for the port $symbol"
 done
 
 [ $failures -eq 0 ] && echo "the bundle passes serdi, lv2_validate, lv2ls, lv2info and lv2bench"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_instance.h"
 #include "lv2_host.h"
 #include "test_folder.h"
 
@@ -29,6 +30,15 @@ std::vector<std::string> announcedPaths(const std::vector<OutputEvent>& events);
 // Whether some log entry contains `text`.
 bool logHas(const Lv2Host& host, const std::string& text);
 
+// A module file's instance as the comparisons drive it: blocks of 64
+// samples, each in a buffer of its own.
+inline host::InstanceOptions blocksOf64() {
+    host::InstanceOptions options;
+    options.bufferLength = 64;
+    options.blockLength = 64;
+    return options;
+}
+
 // PLAY, STOP and KICK for `length` frames: PLAY high but for one stretch,
 // one STOP pulse, and KICK pulses of random widths (some of a single
 // frame) at random gaps, from `seed`.
@@ -36,6 +46,10 @@ struct Gates {
     std::vector<float> play, stop, kick;
 };
 Gates randomGates(int64_t length, uint32_t seed);
+
+// The three ways a host may run its worker, as test names.
+constexpr WorkerMode everyWorkerMode[] = {WorkerMode::AfterRun, WorkerMode::InsideSchedule, WorkerMode::Threaded};
+std::string workerModeName(const ::testing::TestParamInfo<WorkerMode>& mode);
 
 class Lv2Test : public ::testing::Test {
 protected:

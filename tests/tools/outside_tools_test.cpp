@@ -290,21 +290,38 @@ void expectBarsInPlace(const PictureFacts& facts, const std::vector<std::array<d
 bool pythonHasPil() { return runProgram(python, {"-c", "import PIL.Image"}).status == 0; }
 const char* const svgRenderer = "/usr/bin/rsvg-convert";
 
-TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKickAndRenders) {
+class PictureTest : public CommandTest {
+protected:
+    // vargo play of `notes` with `options` and --picture roll.svg, the
+    // picture rendered and read.
+    PictureFacts playedPicture(const std::string& notes, std::vector<std::string> options,
+                               std::string* listing = nullptr) {
+        writeFile("notes.vargo", notes);
+        std::vector<std::string> arguments = {"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg",
+                                              "--player", playerPath()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const tool_tests::ProgramRun played = runVargo(arguments);
+        EXPECT_EQ(played.status, 0) << played.err;
+        if (listing != nullptr) {
+            *listing = played.out;
+        }
+        const tool_tests::ProgramRun rendered =
+            runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")});
+        EXPECT_EQ(rendered.status, 0) << rendered.err;
+        return readPicture(folder.file("roll.svg"), folder.file("roll.png"));
+    }
+};
+
+TEST_F(PictureTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKickAndRenders) {
     REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
     REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
-    writeFile("notes.vargo", "\x3C\x3E\x40\x41");
-    const tool_tests::ProgramRun played =
-        runVargo({"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg", "--player", playerPath(),
-                  "--sample-rate", "48000", "--next-noteoff", "2", "--kicks", "5", "--loop", "--step-from", "1",
-                  "--step-to", "2"});
-    ASSERT_EQ(played.status, 0) << played.err;
-    EXPECT_NE(played.out.find("roll.svg: a piano roll of 5 notes and 5 kicks"), std::string::npos) << played.out;
-    const tool_tests::ProgramRun rendered =
-        runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")});
-    ASSERT_EQ(rendered.status, 0) << rendered.err;
-
-    const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
+    std::string listing;
+    const PictureFacts facts =
+        playedPicture("\x3C\x3E\x40\x41",
+                      {"--sample-rate", "48000", "--next-noteoff", "2", "--kicks", "5", "--loop", "--step-from", "1",
+                       "--step-to", "2"},
+                      &listing);
+    EXPECT_NE(listing.find("roll.svg: a piano roll of 5 notes and 5 kicks"), std::string::npos) << listing;
     EXPECT_EQ(facts.unit, "second");
     ASSERT_EQ(facts.lines.size(), 1u);
     // C4, D4, E4, then the loop from step_from 1 to step_to 2: D4, E4, the
@@ -328,17 +345,12 @@ TEST_F(CommandTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
 
 // Thirty seconds wrap into lines of twelve, like a score: each line names
 // the pitches it shows, numbers its kicks and marks where the loop goes back.
-TEST_F(CommandTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndLoopJumps) {
+TEST_F(PictureTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndLoopJumps) {
     REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
     REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
-    writeFile("notes.vargo", "\x3C\x3E\x40\x41\x43\x45\x47\x48");
-    const tool_tests::ProgramRun played =
-        runVargo({"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg", "--player", playerPath(),
-                  "--sample-rate", "48000", "--next-noteoff", "2", "--kicks", "60", "--loop", "--step-from", "2",
-                  "--step-to", "5"});
-    ASSERT_EQ(played.status, 0) << played.err;
-    ASSERT_EQ(runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")}).status, 0);
-    const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
+    const PictureFacts facts = playedPicture("\x3C\x3E\x40\x41\x43\x45\x47\x48",
+                                             {"--sample-rate", "48000", "--next-noteoff", "2", "--kicks", "60",
+                                              "--loop", "--step-from", "2", "--step-to", "5"});
     ASSERT_EQ(facts.lines.size(), 3u) << "30.5 seconds in lines of 12";
     for (size_t i = 0; i < facts.lines.size(); ++i) {
         const PictureFacts::Line& line = facts.lines[i];
@@ -361,17 +373,12 @@ TEST_F(CommandTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndL
 
 // Eleven hours of kicks become a summary of forty lines, which says so and
 // stays small enough to open.
-TEST_F(CommandTest, APictureOfAPlayTooLongToDrawNoteByNoteIsASummaryThatSaysSo) {
+TEST_F(PictureTest, APictureOfAPlayTooLongToDrawNoteByNoteIsASummaryThatSaysSo) {
     REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
     REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
-    writeFile("notes.vargo", "\x3C\x3E\x40\x41\x43\x45\x47\x48");
-    const tool_tests::ProgramRun played =
-        runVargo({"play", "notes.vargo", "-o", "out.mid", "--picture", "roll.svg", "--player", playerPath(),
-                  "--next-noteoff", "3", "--kicks", "80000", "--loop"});
-    ASSERT_EQ(played.status, 0) << played.err;
+    const PictureFacts facts = playedPicture("\x3C\x3E\x40\x41\x43\x45\x47\x48",
+                                             {"--next-noteoff", "3", "--kicks", "80000", "--loop"});
     EXPECT_LT(fileBytes("roll.svg").size(), 3000000u);
-    ASSERT_EQ(runProgram(svgRenderer, {folder.file("roll.svg"), "-o", folder.file("roll.png")}).status, 0);
-    const PictureFacts facts = readPicture(folder.file("roll.svg"), folder.file("roll.png"));
     EXPECT_EQ(facts.lines.size(), 40u);
     EXPECT_NE(facts.texts.find("a summary, to keep the picture small: 11.1 hours in 40 lines of 16.7 minutes"),
               std::string::npos)

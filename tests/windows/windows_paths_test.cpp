@@ -136,6 +136,28 @@ TEST_F(WindowsPaths, VargoUnpackedIntoAFolderTheCodePageCannotSpellSaysSo) {
     EXPECT_EQ(contentsOf(folder.path()), before);
 }
 
+// Files that exist reach vargo and the modules through their short (8.3)
+// names, which the system spells in ASCII.
+TEST_F(WindowsPaths, ExistingFilesTheCodePageCannotSpellAreOpenedThroughTheirShortNames) {
+    if (GetACP() == CP_UTF8) {
+        GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
+    }
+    // Two bass drum kicks on channel 10, a beat apart.
+    const std::string beat("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0"
+                           "MTrk\x00\x00\x00\x0D\x00\x99\x24\x64\x83\x60\x99\x24\x64\x00\xFF\x2F\x00",
+                           35);
+    const std::wstring song = L"\u03a9 \u0431\u0438\u0442.mid";
+    const std::wstring take = L"\u03a9 take.vargo";
+    writeBytes(song, beat);
+    writeBytes(take, threeNotes);
+    const WideRun played = runWide(vargoProgram(), {L"play", take, L"--kicks-from", song, L"-o", L"out.mid"});
+    ASSERT_EQ(played.status, 0u) << played.err;
+    EXPECT_NE(played.out.find("out.mid: 1 track of"), std::string::npos) << played.out;
+    const WideRun recorded = runWide(vargoProgram(), {L"record", song, L"-o", L"again.vargo"});
+    ASSERT_EQ(recorded.status, 0u) << recorded.err;
+    EXPECT_EQ(bytesOf("again.vargo"), "\x24\x24");
+}
+
 TEST_F(WindowsPaths, ANameTheCodePageCannotSpellIsRefusedByNameAndNothingIsWritten) {
     if (GetACP() == CP_UTF8) {
         GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
