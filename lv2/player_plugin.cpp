@@ -61,9 +61,7 @@ public:
     static constexpr const char* uri = playerUri;
     static constexpr const char* noteFileUri = playerNoteFileUri;
 
-    bool open(double sampleRate) {
-        return module_.open(static_cast<float>(sampleRate), gridBlockLength);
-    }
+    bool open() override { return module_.open(static_cast<float>(sampleRate_), gridBlockLength); }
 
     void connect(uint32_t port, void* data) noexcept {
         switch (port) {
