@@ -37,7 +37,7 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
         checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
-    const std::string notes = readWholeFile(options.noteFile);
+    const std::string notes = readInput(options.noteFile);
     refuseMidiFileAsNotes(options.noteFile, notes);
     if (picture) {
         picture->write(pictureBytes(pianoRollSvg(rollOf(options.noteFile, notes)), options.picture));

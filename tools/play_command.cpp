@@ -44,6 +44,10 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
+    if (path == standardInputName) {
+        throw ToolError(path, "the player opens its note file by name, so it plays no standard input; save the "
+                              "notes into a file and play that");
+    }
     // Opening a named pipe would wait for a writer.
     requireRegularFile(path);
     // Then the hold, as a held file cannot even be read on some systems.
