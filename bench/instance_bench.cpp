@@ -1,11 +1,12 @@
 // Creating, opening and closing one instance of each module through its
 // entries and dispatcher, against the two allocations every instance needs
-// at the least: its object and its pin table.
+// at the least: its object, which holds its block, and its pin table, of a
+// record per pin.
 #include <benchmark/benchmark.h>
 
 #include "limit_table.h"
 #include "request_counters.h"
-#include "se_module_base.h"
+#include "module_pins.h"
 
 namespace bench {
 namespace {
@@ -17,8 +18,8 @@ struct ModuleKind {
 };
 
 const ModuleKind moduleKinds[] = {
-    {"recorder", &loadRecorder, 4},
-    {"player", &loadPlayer, 12},
+    {"recorder", &loadRecorder, recorder_pins::count},
+    {"player", &loadPlayer, player_pins::count},
 };
 
 constexpr const char* allocations = "new and delete: an instance and its pin table, ";
@@ -41,11 +42,11 @@ void createOpenClose(benchmark::State& state, const ModuleKind& kind) {
 
 void allocate(benchmark::State& state, const ModuleKind& kind) {
     for (auto _ : state) {
-        void* object = ::operator new(sizeof(SEModule_base));
-        SEPin* table = new SEPin[static_cast<size_t>(kind.pins)];
+        void* object = ::operator new(sizeof(SEHostBlock));
+        void* table = ::operator new(sizeof(SEPinInfo) * static_cast<size_t>(kind.pins));
         benchmark::DoNotOptimize(object);
         benchmark::DoNotOptimize(table);
-        delete[] table;
+        ::operator delete(table);
         ::operator delete(object);
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "module_file_kind.h"
 #include "path_text.h"
 
 #if defined(_WIN32)
@@ -82,6 +83,12 @@ void closeLibrary(void* library) { dlclose(library); }
 
 std::unique_ptr<ModuleFile> ModuleFile::load(const std::string& path, bool privateCopy,
                                              std::string& error) {
+    // A file of the wrong kind is named for what it is before the loader,
+    // whose own words for it are terse, ever sees it.
+    if (const std::string wrongKind = wrongKindOfModuleFile(path); !wrongKind.empty()) {
+        error = path + ": " + wrongKind;
+        return nullptr;
+    }
     std::unique_ptr<ModuleFile> file(new ModuleFile());
     file->loadedPath_ = path;
     if (privateCopy) {

@@ -135,7 +135,8 @@ std::string loadInstead() {
 std::string wrongKindOfModuleFile(const std::string& path) {
     std::error_code failure;
     if (std::filesystem::is_directory(path, failure)) {
-        return "is a folder, not a module file; " + loadInstead() + " in it";
+        return "is a folder, not a module file; load a module file (" + std::string(moduleExtension) +
+               ") in it, such as VARGO_PLAY_KICK_ab" + moduleExtension;
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -161,7 +162,7 @@ std::string wrongKindOfModuleFile(const std::string& path) {
     }
     if (library.wordBits != thisWordBits) {
         return what + ", and this program is " + std::to_string(thisWordBits) + "-bit; load a " +
-               std::to_string(thisWordBits) + "-bit " + moduleExtension + " built for it";
+               std::to_string(thisWordBits) + "-bit " + moduleExtension + ", such as the one built beside this program";
     }
     if (library.processor != thisProcessor) {
         return what + " for " + processorName(library.processor) + " processors, and this program runs on " +

@@ -28,6 +28,31 @@ std::string withoutPath(std::string message, const std::string& path) {
     return message;
 }
 
+// What stopped the host model from loading the file, as vargo says it.
+std::string whyNotLoaded(const host::ModelLoad& load, const std::string& loaded) {
+    switch (load.fault) {
+    case host::ModelFault::None:
+        break;
+    case host::ModelFault::NotLoaded:
+        return withoutPath(load.detail, loaded);
+    case host::ModelFault::PropertiesOverrun:
+        return "not a sound module: getModuleProperties writes outside its record";
+    case host::ModelFault::PropertiesRefused:
+        return "not a module of this interface: getModuleProperties refuses module 0";
+    case host::ModelFault::OtherInterfaceVersion:
+        return "not a module of this interface: it reports interface version " + std::to_string(load.value) +
+               ", not " + std::to_string(SEInterfaceVersion);
+    case host::ModelFault::NoInstance:
+        return "not a usable module: makeModule refuses to create an instance";
+    case host::ModelFault::OtherMagic:
+        return "not a module of this interface: its instance block has the magic " + hexWord(load.value) +
+               ", not " + hexWord(SEHostBlockMagic);
+    case host::ModelFault::PinsUnreadable:
+        return "not a sound module: " + load.detail;
+    }
+    return "";
+}
+
 }  // namespace
 
 LoadedModule loadModule(const std::string& path) {
@@ -49,7 +74,8 @@ LoadedModule loadModule(const std::string& path) {
     if (failure) {
         throw ToolError(path, "cannot read: " + failure.message());
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    // A folder is named as such by the host model, with what to load instead.
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status)) {
         throw ToolError(path, "not a module file: it is not a regular file");
     }
     // An absolute path, so that the loader opens this very file rather than
@@ -57,25 +83,8 @@ LoadedModule loadModule(const std::string& path) {
     const std::string absolute = host::pathText(std::filesystem::absolute(path, failure));
     const std::string loaded = failure ? path : absolute;
     host::ModelLoad load = host::loadModuleModel(loaded);
-    switch (load.fault) {
-    case host::ModelFault::None:
-        break;
-    case host::ModelFault::NotLoaded:
-        throw ToolError(path, withoutPath(load.detail, loaded));
-    case host::ModelFault::PropertiesOverrun:
-        throw ToolError(path, "not a sound module: getModuleProperties writes outside its record");
-    case host::ModelFault::PropertiesRefused:
-        throw ToolError(path, "not a module of this interface: getModuleProperties refuses module 0");
-    case host::ModelFault::OtherInterfaceVersion:
-        throw ToolError(path, "not a module of this interface: it reports interface version " +
-                                  std::to_string(load.value) + ", not " + std::to_string(SEInterfaceVersion));
-    case host::ModelFault::NoInstance:
-        throw ToolError(path, "not a usable module: makeModule refuses to create an instance");
-    case host::ModelFault::OtherMagic:
-        throw ToolError(path, "not a module of this interface: its instance block has the magic " +
-                                  hexWord(load.value) + ", not " + hexWord(SEHostBlockMagic));
-    case host::ModelFault::PinsUnreadable:
-        throw ToolError(path, "not a sound module: " + load.detail);
+    if (load.fault != host::ModelFault::None) {
+        throw ToolError(path, whyNotLoaded(load, loaded));
     }
     LoadedModule module;
     static_cast<host::ModuleModel&>(module) = std::move(*load.model);

@@ -41,6 +41,18 @@ bool logHas(const Lv2Host& host, const std::string& text) {
     return false;
 }
 
+std::string workerModeName(const ::testing::TestParamInfo<WorkerMode>& mode) {
+    switch (mode.param) {
+    case WorkerMode::AfterRun:
+        return "AfterRun";
+    case WorkerMode::InsideSchedule:
+        return "InsideSchedule";
+    case WorkerMode::Threaded:
+        return "Threaded";
+    }
+    return "";
+}
+
 Gates randomGates(int64_t length, uint32_t seed) {
     std::mt19937 random(seed);
     Gates gates;

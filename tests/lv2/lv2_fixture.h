@@ -47,6 +47,10 @@ struct Gates {
 };
 Gates randomGates(int64_t length, uint32_t seed);
 
+// The three ways a host may run its worker, as test names.
+constexpr WorkerMode everyWorkerMode[] = {WorkerMode::AfterRun, WorkerMode::InsideSchedule, WorkerMode::Threaded};
+std::string workerModeName(const ::testing::TestParamInfo<WorkerMode>& mode);
+
 class Lv2Test : public ::testing::Test {
 protected:
     Lv2Test() : host(builtBundle()) {}

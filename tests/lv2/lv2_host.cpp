@@ -119,6 +119,9 @@ PluginInstance::PluginInstance(Lv2Host& host, const LilvPlugin* plugin, HostOpti
         return;
     }
     worker_ = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
+    if (options_.worker == WorkerMode::Threaded) {
+        worker_thread_ = std::thread(&PluginInstance::workerThread, this);
+    }
 
     LilvNode* audioClass = host_.node(LV2_CORE__AudioPort);
     LilvNode* controlClass = host_.node(LV2_CORE__ControlPort);
@@ -150,6 +153,14 @@ PluginInstance::PluginInstance(Lv2Host& host, const LilvPlugin* plugin, HostOpti
 }
 
 PluginInstance::~PluginInstance() {
+    if (worker_thread_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(workMutex_);
+            stopWorker_ = true;
+        }
+        workReady_.notify_one();
+        worker_thread_.join();
+    }
     if (instance_ != nullptr) {
         lilv_instance_free(instance_);
     }
@@ -357,31 +368,78 @@ void PluginInstance::runWorker() {
             worker_->work(lilv_instance_get_handle(instance_), &respond, this, static_cast<uint32_t>(message.size()),
                           message.data());
         }
-        std::vector<std::vector<uint8_t>> answers;
+        deliverResponses();
+    }
+    deliverResponses();
+}
+
+void PluginInstance::deliverResponses() {
+    std::vector<std::vector<uint8_t>> answers;
+    {
+        const std::lock_guard<std::mutex> lock(responseMutex_);
         answers.swap(responses_);
-        for (const std::vector<uint8_t>& answer : answers) {
-            if (beforeAudioCall) {
-                beforeAudioCall();
-            }
-            worker_->work_response(lilv_instance_get_handle(instance_), static_cast<uint32_t>(answer.size()),
-                                   answer.data());
-            if (afterAudioCall) {
-                afterAudioCall();
-            }
+    }
+    for (const std::vector<uint8_t>& answer : answers) {
+        if (beforeAudioCall) {
+            beforeAudioCall();
+        }
+        worker_->work_response(lilv_instance_get_handle(instance_), static_cast<uint32_t>(answer.size()),
+                               answer.data());
+        if (afterAudioCall) {
+            afterAudioCall();
         }
     }
 }
 
+void PluginInstance::workerThread() {
+    for (;;) {
+        std::vector<uint8_t> message;
+        {
+            std::unique_lock<std::mutex> lock(workMutex_);
+            workReady_.wait(lock, [this] { return stopWorker_ || !threadQueue_.empty(); });
+            if (threadQueue_.empty()) {
+                return;
+            }
+            message = std::move(threadQueue_.front());
+            threadQueue_.pop_front();
+        }
+        worker_->work(lilv_instance_get_handle(instance_), &respond, this, static_cast<uint32_t>(message.size()),
+                      message.data());
+    }
+}
+
+bool PluginInstance::workerIdle() {
+    const std::lock_guard<std::mutex> lock(workMutex_);
+    return threadQueue_.empty();
+}
+
 LV2_Worker_Status PluginInstance::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
     const validator::HostWork hostWork;
+    auto* self = static_cast<PluginInstance*>(handle);
     const auto* bytes = static_cast<const uint8_t*>(data);
-    static_cast<PluginInstance*>(handle)->scheduled_.emplace_back(bytes, bytes + size);
+    switch (self->options_.worker) {
+    case WorkerMode::AfterRun:
+        self->scheduled_.emplace_back(bytes, bytes + size);
+        break;
+    case WorkerMode::InsideSchedule:
+        self->worker_->work(lilv_instance_get_handle(self->instance_), &respond, self, size, data);
+        break;
+    case WorkerMode::Threaded: {
+        const std::lock_guard<std::mutex> lock(self->workMutex_);
+        self->threadQueue_.emplace_back(bytes, bytes + size);
+        self->workReady_.notify_one();
+        break;
+    }
+    }
     return LV2_WORKER_SUCCESS;
 }
 
 LV2_Worker_Status PluginInstance::respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+    const validator::HostWork hostWork;
+    auto* self = static_cast<PluginInstance*>(handle);
     const auto* bytes = static_cast<const uint8_t*>(data);
-    static_cast<PluginInstance*>(handle)->responses_.emplace_back(bytes, bytes + size);
+    const std::lock_guard<std::mutex> lock(self->responseMutex_);
+    self->responses_.emplace_back(bytes, bytes + size);
     return LV2_WORKER_SUCCESS;
 }
 

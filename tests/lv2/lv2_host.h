@@ -4,14 +4,18 @@
 // periods of any length and keeps what it writes to its atom outputs and
 // to the log, each event at its frame on the plug-in's timeline.
 //
-// The worker runs right after each run(), as some hosts run it: the work
-// scheduled in one run is done, and its responses delivered, before the
-// next.
+// The worker runs as a host chooses (WorkerMode): right after each run(),
+// inside schedule_work itself, or in a thread of its own; its responses
+// reach the plug-in after the run, as jalv delivers them.
 #pragma once
 
 #include <lilv/lilv.h>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,8 +54,15 @@ struct InputEvent {
     std::vector<uint8_t> atom;  // a whole LV2_Atom, header included
 };
 
+enum class WorkerMode {
+    AfterRun,        // the work scheduled in a run is done right after it
+    InsideSchedule,  // schedule_work does the work before it returns
+    Threaded,        // a thread of the host's does the work
+};
+
 // What a test wants of the host's features.
 struct HostOptions {
+    WorkerMode worker = WorkerMode::AfterRun;
     double sampleRate = 48000.0;
     bool withWorker = true;
     bool withMap = true;
@@ -107,6 +118,8 @@ public:
     std::function<void()> afterAudioCall;
 
     int64_t framesRun() const { return framesRun_; }
+    // Whether the threaded worker has taken every message scheduled so far.
+    bool workerIdle();
     // Whether a run left an atom output that is no sequence within the
     // capacity, or wrote past the capacity.
     bool writtenPastCapacity() const { return writtenPastCapacity_; }
@@ -127,6 +140,8 @@ private:
     void prepareInput(Port& port, uint32_t frames);
     void collectOutput(Port& port);
     void runWorker();
+    void deliverResponses();
+    void workerThread();
 
     static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data);
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data);
@@ -139,6 +154,14 @@ private:
     std::map<std::string, std::vector<OutputEvent>> outputs_;
     std::vector<std::vector<uint8_t>> scheduled_;
     std::vector<std::vector<uint8_t>> responses_;
+    // The threaded worker's queue and the responses of every worker mode,
+    // each under its lock.
+    std::mutex workMutex_;
+    std::condition_variable workReady_;
+    std::deque<std::vector<uint8_t>> threadQueue_;
+    bool stopWorker_ = false;
+    std::mutex responseMutex_;
+    std::thread worker_thread_;
     LV2_Worker_Schedule schedule_{};
     int32_t maxBlock_ = 8192;
     std::vector<LV2_Options_Option> optionList_;

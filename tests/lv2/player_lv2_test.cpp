@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host_instance.h"
 #include "lv2_fixture.h"
@@ -257,7 +258,7 @@ TEST_F(Lv2Player, PatchGetIsAnsweredWithTheNoteFileAsAPath) {
     EXPECT_EQ(paths, 3);
 }
 
-enum class BadInput { MissingFile, Folder, Fifo, Device, HeldByARecorder, NotAPath, UnknownProperty, PathTooLong };
+enum class BadInput { MissingFile, Folder, Fifo, Device, HeldByARecorder, Huge, NotAPath, UnknownProperty, PathTooLong };
 
 struct BadInputCase {
     const char* name;
@@ -303,6 +304,12 @@ TEST_P(RefusedInput, IsLoggedAndTheSequenceInForcePlaysOn) {
         ASSERT_EQ(flock(fileno(held), LOCK_EX | LOCK_NB), 0);
         instance->queue("control", instance->patchSetPath(playerNoteFileUri, file("held.vargo")));
         break;
+    case BadInput::Huge:
+        // Sparse: it takes no room on the disk.
+        writeNotes("huge.vargo", "");
+        std::filesystem::resize_file(file("huge.vargo"), INT32_MAX);
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, file("huge.vargo")));
+        break;
     case BadInput::NotAPath:
         instance->queue("control", instance->patchSetString(playerNoteFileUri, file("notes.vargo")));
         break;
@@ -325,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputCase{"Fifo", BadInput::Fifo, "no regular file"},
                       BadInputCase{"Device", BadInput::Device, "no regular file"},
                       BadInputCase{"HeldByARecorder", BadInput::HeldByARecorder, "Resource temporarily unavailable"},
+                      BadInputCase{"Huge", BadInput::Huge, "it is too long"},
                       BadInputCase{"NotAPath", BadInput::NotAPath, "must carry an atom:Path, not http://lv2plug.in/ns/ext/atom#String"},
                       BadInputCase{"UnknownProperty", BadInput::UnknownProperty, "no property urn:vargo:lv2:player#tempo"},
                       BadInputCase{"PathTooLong", BadInput::PathTooLong, "longer than the 399"}),
@@ -448,6 +456,62 @@ TEST_F(Lv2PlayerSession, DISABLED_RestoredInAFreshProcess) {
     const std::string notes = std::string(session) + "/notes.vargo";
     EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
     EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+class PlayerWithEveryWorker : public Lv2Player, public ::testing::WithParamInterface<WorkerMode> {};
+
+TEST_P(PlayerWithEveryWorker, LoadsAndPlaysWhatTheModuleFilePlays) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    HostOptions options;
+    options.worker = GetParam();
+    auto instance = host.instantiate(playerUri, options);
+    for (const Setting& setting : settings) {
+        instance->setControl(setting.symbol, setting.value);
+    }
+    instance->activate();
+    instance->queue("control", instance->patchSetPath(playerNoteFileUri, notes));
+    // However the host runs its worker, the load is in before the first
+    // frame once the plug-in has announced the file.
+    for (int i = 0; i < 400 && announcedPaths(instance->output("midi_out")).empty(); ++i) {
+        instance->run(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
+    const Gates gates = randomGates(signalLength, 31);
+    setGates(*instance, gates);
+    instance->runFor(signalLength, 256);
+    EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, PlayerWithEveryWorker,
+                         ::testing::ValuesIn(everyWorkerMode), workerModeName);
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Player, EveryPlayerInTheProcessPlaysTheSequenceLoadedThroughAnyOfThem) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    auto loading = player(notes);
+    loading->run(0);  // takes the loaded notes in
+    auto other = host.instantiate(playerUri);
+    other->activate();
+    std::vector<float> kick(4096, 0.0f);
+    kick[128] = 1.0f;
+    other->setSignal("play", std::vector<float>(4096, 1.0f));
+    other->setSignal("kick", kick);
+    other->runFor(4096, 256);
+    const std::vector<TimedMidi> played = midiEvents(other->output("midi_out"));
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], (TimedMidi{128, {0x90, 60, 55}}));
 }
 
 }  // namespace

@@ -208,3 +208,31 @@ TEST_F(Lv2Recorder, RunMakesNoHeapCallLockOrFileAccess) {
 
 }  // namespace
 }  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+class RecorderWithEveryWorker : public Lv2Recorder, public ::testing::WithParamInterface<WorkerMode> {};
+
+TEST_P(RecorderWithEveryWorker, RecordsWhatTheModuleFileRecords) {
+    const std::vector<TimedBytes> messages = randomMidi(47);
+    const std::vector<float> rec = recSignal();
+    HostOptions options;
+    options.worker = GetParam();
+    auto instance = host.instantiate(recorderUri, options);
+    instance->activate();
+    instance->setSignal("rec", rec);
+    std::vector<InputEvent> timed = events(*instance, messages);
+    timed.insert(timed.begin(), instance->patchSetPath(recorderNoteFileUri, file("take.vargo")));
+    instance->runFor(signalLength, 512, "midi_in", timed);
+    instance->deactivate();
+    instance.reset();
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")),
+              moduleRecording(messages, rec, file("module.vargo")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, RecorderWithEveryWorker,
+                         ::testing::ValuesIn(everyWorkerMode), workerModeName);
+
+}  // namespace
+}  // namespace lv2_test
