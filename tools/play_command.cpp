@@ -242,10 +242,11 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
+    bool summary = false;
     if (picture) {
-        picture->write(
-            pictureBytes(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName, noteCount)),
-                         options.picture));
+        const PianoRoll roll = rollOf(listing, run, plan, options, player, playerName, noteCount);
+        summary = drawnAsSummary(roll);
+        picture->write(pictureBytes(pianoRollSvg(roll), options.picture));
         picture->commit();
     }
     midiFile.commit();
@@ -272,7 +273,9 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     if (picture) {
         out << options.picture << ": a piano roll of "
             << counted(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
-            << counted(run.kicksSent, " kick", " kicks") << '\n';
+            << counted(run.kicksSent, " kick", " kicks")
+            << (summary ? ", drawn as a summary: too long to draw note by note in a picture that opens anywhere" : "")
+            << '\n';
     }
     if (listing.leftOut > 0) {
         out << listing.leftOut
