@@ -69,11 +69,13 @@ int Lv2Host::printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ..
     return written;
 }
 
-int Lv2Host::vprintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list arguments) {
+int Lv2Host::vprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list arguments) {
     const validator::HostWork hostWork;
+    auto* host = static_cast<Lv2Host*>(handle);
     char text[2048];
     const int written = std::vsnprintf(text, sizeof text, format, arguments);
-    static_cast<Lv2Host*>(handle)->log.emplace_back(text);
+    const std::string level = host->unmap(type);
+    (level == LV2_LOG__Trace ? host->traces : host->log).emplace_back(text);
     return written;
 }
 

@@ -134,6 +134,11 @@ TEST_P(PlayerAtAnyPeriod, PlaysTheNotesOfTheModuleFileInBlocksOf64) {
     ASSERT_GT(expected.size(), 40u);
     EXPECT_EQ(midiEvents(instance->output("midi_out")), expected);
     EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
+    // The sample rate and the block-length bound come from the options.
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%g Hz, periods of up to 8192 frames", GetParam().sampleRate);
+    ASSERT_EQ(host.traces.size(), 1u);
+    EXPECT_NE(host.traces[0].find(rate), std::string::npos) << host.traces[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, PlayerAtAnyPeriod,
