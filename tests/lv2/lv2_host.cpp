@@ -425,6 +425,10 @@ bool PluginInstance::workerIdle() {
 LV2_Worker_Status PluginInstance::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
     const validator::HostWork hostWork;
     auto* self = static_cast<PluginInstance*>(handle);
+    if (self->options_.refusedSchedules > 0) {
+        --self->options_.refusedSchedules;
+        return LV2_WORKER_ERR_NO_SPACE;
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
     switch (self->options_.worker) {
     case WorkerMode::AfterRun:
