@@ -81,6 +81,8 @@ public:
     // The host's sample buffer of a pin, bufferLength samples long.
     float* audio(int32_t hostIndex);
     int32_t bufferLength() const { return options_.bufferLength; }
+    // The samples the block clock advances per process call.
+    int32_t blockLength() const { return options_.blockLength; }
     void setAudio(int32_t hostIndex, float value);  // every sample of the buffer
     // Changes a text pin and reports it with PinStatusUpdated.
     void setText(int32_t hostIndex, const std::string& text);

@@ -45,7 +45,8 @@ struct PathFeatures {
 
 }  // namespace
 
-bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char* parameterUri) {
+bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char* parameterUri, double sampleRate) {
+    sampleRate_ = sampleRate;
     const LV2_Options_Option* options = nullptr;
     LV2_Log_Log* log = nullptr;
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
@@ -90,18 +91,22 @@ bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char
     urids_.noteFile = map_->map(map_->handle, parameterUri);
     urids_.sampleRate = map_->map(map_->handle, LV2_PARAMETERS__sampleRate);
     urids_.maxBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__maxBlockLength);
-    urids_.nominalBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__nominalBlockLength);
     output_ = SequenceWriter(urids_.midiEvent);
     // The forge maps its types as it is made: here, not on the audio thread.
     lv2_atom_forge_init(&forge_, map_);
 
+    // Any period gives the same notes, so the block-length bounds only say
+    // what the host will do; the sample rate reaches the module.
+    int32_t maxBlockLength = 0;
     for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0; ++option) {
         if (option->key == urids_.sampleRate && option->type == urids_.atomFloat) {
             sampleRate_ = *static_cast<const float*>(option->value);
         } else if (option->key == urids_.maxBlockLength && option->type == urids_.atomInt) {
-            maxBlockLength_ = *static_cast<const int32_t*>(option->value);
+            maxBlockLength = *static_cast<const int32_t*>(option->value);
         }
     }
+    lv2_log_trace(&logger_, "vargo: %g Hz, periods of up to %d frames (0: not said); the module runs in blocks of %d on its own grid\n",
+                  sampleRate_, static_cast<int>(maxBlockLength), static_cast<int>(gridBlockLength));
     return true;
 }
 

@@ -35,7 +35,7 @@ struct Urids {
     LV2_URID midiEvent;
     LV2_URID patchGet, patchSet, patchProperty, patchValue;
     LV2_URID noteFile;  // the plug-in's own parameter
-    LV2_URID sampleRate, maxBlockLength, nominalBlockLength, atomFloat, atomInt;
+    LV2_URID sampleRate, maxBlockLength, atomFloat, atomInt;
 };
 
 // Something the audio thread saw go wrong, for the worker to report.
@@ -68,9 +68,11 @@ public:
     NoteFilePlugin& operator=(const NoteFilePlugin&) = delete;
     virtual ~NoteFilePlugin() = default;
 
-    // Reads the host's features; false, with a log line, when one that the
-    // plug-in cannot do without is missing.
-    bool takeFeatures(const LV2_Feature* const* features, const char* parameterUri);
+    // Reads the host's features and options; false, with a log line, when
+    // one that the plug-in cannot do without is missing.
+    bool takeFeatures(const LV2_Feature* const* features, const char* parameterUri, double sampleRate);
+    // Opens the module at the sample rate taken.
+    virtual bool open() = 0;
 
     void activate() noexcept { gridPhase_ = 0; }
 
@@ -127,7 +129,6 @@ protected:
     LV2_Log_Logger logger_{};
     LV2_Atom_Forge forge_{};
     double sampleRate_ = 44100.0;
-    int32_t maxBlockLength_ = 0;  // 0 when the host does not say
     HostedModule module_;
     SequenceWriter output_;
     // The note file's path as last set, answered by patch:Get and saved.

@@ -61,9 +61,7 @@ public:
     static constexpr const char* uri = playerUri;
     static constexpr const char* noteFileUri = playerNoteFileUri;
 
-    bool open(double sampleRate) {
-        return module_.open(static_cast<float>(sampleRate), gridBlockLength);
-    }
+    bool open() override { return module_.open(static_cast<float>(sampleRate_), gridBlockLength); }
 
     void connect(uint32_t port, void* data) noexcept {
         switch (port) {
@@ -97,6 +95,9 @@ public:
                 handlePatch(&event->body, 0, output_);
             }
         }
+        if (loadUnscheduled_) {
+            pathSet(path_);
+        }
         takePendingLoad();
         if (announcePending_) {
             announcePending_ = false;
@@ -125,6 +126,10 @@ public:
             delete[] retiredBuffers.buffers[i];
         }
         retiredBuffers.count = 0;
+        for (int i = 0; i < aging_; ++i) {
+            delete[] agingBuffers_[i];
+        }
+        aging_ = 0;
         for (int i = 0; i < unsent_; ++i) {
             delete[] unsentWork_[i].buffer;
             delete unsentWork_[i].contents;
@@ -145,10 +150,12 @@ public:
     }
 
 private:
+    // A load the host's worker queue had no room for is asked for again at
+    // the next run.
     void pathSet(const char* path) noexcept override {
         PathWork load;
         std::memcpy(load.path, path, std::strlen(path) + 1);
-        schedule(&load, sizeof load);
+        loadUnscheduled_ = !schedule(&load, sizeof load);
     }
 
     // Restore runs on a thread of the host's, not the audio thread: the
@@ -241,9 +248,16 @@ private:
         }
     }
 
+    // A buffer that a load replaced goes to the worker one run later: a
+    // host that runs another player of the process on another thread in
+    // the same cycle may still be reading it.
     void sendRetiredBuffers() noexcept {
+        for (int i = 0; i < aging_; ++i) {
+            retire(FreeWork{WorkKind::FreeBuffer, agingBuffers_[i], nullptr});
+        }
+        aging_ = 0;
         for (int i = 0; i < retiredBuffers.count; ++i) {
-            retire(FreeWork{WorkKind::FreeBuffer, retiredBuffers.buffers[i], nullptr});
+            agingBuffers_[aging_++] = retiredBuffers.buffers[i];
         }
         retiredBuffers.count = 0;
         int kept = 0;
@@ -268,6 +282,9 @@ private:
     LV2_Atom_Sequence* midiOut_ = nullptr;
     LoadedWork pendingWork_;
     LoadedWork* pending_ = nullptr;  // a load to take at the next run
+    bool loadUnscheduled_ = false;
+    int8_t* agingBuffers_[RetiredBuffers::capacity] = {};
+    int aging_ = 0;
     static constexpr int maxUnsent = 32;
     FreeWork unsentWork_[maxUnsent];
     int unsent_ = 0;

@@ -1,5 +1,5 @@
 // The LV2 descriptor of a plug-in class derived from NoteFilePlugin. The
-// class supplies a static `uri` and `noteFileUri`, and open(sampleRate),
+// class supplies a static `uri` and `noteFileUri`, and open(),
 // connect(), run(), deactivate() and cleanup().
 #pragma once
 
@@ -23,7 +23,7 @@ struct PluginDescriptor {
         if (plugin == nullptr) {
             return nullptr;
         }
-        if (!plugin->takeFeatures(features, Plugin::noteFileUri) || !plugin->open(sampleRate)) {
+        if (!plugin->takeFeatures(features, Plugin::noteFileUri, sampleRate) || !plugin->open()) {
             delete plugin;
             return nullptr;
         }

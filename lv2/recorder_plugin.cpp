@@ -38,8 +38,8 @@ public:
     static constexpr const char* uri = recorderUri;
     static constexpr const char* noteFileUri = recorderNoteFileUri;
 
-    bool open(double sampleRate) {
-        if (!module_.open(static_cast<float>(sampleRate), gridBlockLength)) {
+    bool open() override {
+        if (!module_.open(static_cast<float>(sampleRate_), gridBlockLength)) {
             return false;
         }
         module_.setAudio(recorder_pins::rec, recBlock_);

@@ -34,6 +34,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     request.budgetSeconds = options.timeout ? *options.timeout : 0.0;
     request.only = options.only;
     request.reproduce = options.reproduce;
+    request.ourModulesEverywhere = options.ourModulesEverywhere;
     request.json = !options.json.empty();
     // The JSON file is named from where vargo was started, not from the
     // scratch folder the checks run in.

@@ -50,6 +50,9 @@ void addCheckCommand(CLI::App& app, int& status) {
         ->type_name("NAME")
         ->check(knownCheck);
     check->add_option("--json", options.json, "Also write the report as JSON into this file")->type_name("FILE");
+    check->add_flag("--modules", options.ourModulesEverywhere,
+                    "Also report the checks of VARGO_REC_1 and VARGO_PLAY_KICK_from_to on other modules, as skipped "
+                    "(they run on those two in any case)");
     check->add_flag("--reproduce", options.reproduce,
                     "Run only the checks --only names, in this process and unwatched, to step into a failure with a "
                     "debugger");

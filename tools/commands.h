@@ -68,6 +68,7 @@ struct CheckOptions {
     std::vector<std::string> only;  // checks to run, with what they need; all when empty
     std::string json;               // file for the machine-readable report, or empty
     bool reproduce = false;         // the checks in vargo's own process, for a debugger
+    bool ourModulesEverywhere = false;  // --modules: report the checks of our two modules on every module
 };
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 // The checks of `vargo check --list`, one line each.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,8 @@
 #include "tool_error.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #else
 #include <unistd.h>
@@ -173,6 +176,29 @@ std::string readWholeFile(const std::string& path) {
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) {
         throw ToolError(path, "cannot read: " + systemReason());
+    }
+    return bytes;
+}
+
+std::string readInput(const std::string& path) {
+    if (path != standardInputName) {
+        return readWholeFile(path);
+    }
+    constexpr size_t mostBytes = size_t{64} << 20;
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::string bytes;
+    char buffer[65536];
+    for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+        if (bytes.size() + count > mostBytes) {
+            throw ToolError("standard input", "holds more than " + std::to_string(mostBytes >> 20) +
+                                                  " MiB, more than vargo reads from it");
+        }
+        bytes.append(buffer, count);
+    }
+    if (std::ferror(stdin)) {
+        throw ToolError("standard input", "cannot read: " + systemReason());
     }
     return bytes;
 }

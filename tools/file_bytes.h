@@ -18,6 +18,14 @@ void requireRegularFile(const std::string& path);
 // reason when it is missing, not a regular file or unreadable.
 std::string readWholeFile(const std::string& path);
 
+// The name that stands for standard input where vargo itself reads a file.
+constexpr const char* standardInputName = "-";
+
+// readWholeFile, or for standardInputName everything on standard input, up
+// to a bound, so that a pipe that never ends cannot fill the memory. Throws
+// ToolError.
+std::string readInput(const std::string& path);
+
 // Writes `bytes` to a temporary file beside `path` and renames it over
 // `path` only once everything is written, holding `path` as PendingOutput
 // does. Throws ToolError, with the temporary file removed, when the output

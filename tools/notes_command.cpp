@@ -37,10 +37,13 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
         checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
-    const std::string notes = readWholeFile(options.noteFile);
+    const std::string notes = readInput(options.noteFile);
     refuseMidiFileAsNotes(options.noteFile, notes);
+    bool summary = false;
     if (picture) {
-        picture->write(pictureBytes(pianoRollSvg(rollOf(options.noteFile, notes)), options.picture));
+        const PianoRoll roll = rollOf(options.noteFile, notes);
+        summary = drawnAsSummary(roll);
+        picture->write(pictureBytes(pianoRollSvg(roll), options.picture));
         picture->commit();
     }
     out << options.noteFile << ": " << notes.size() << (notes.size() == 1 ? " note" : " notes")
@@ -54,7 +57,9 @@ int runNotes(const NotesOptions& options, std::ostream& out, std::ostream& err) 
         table.print(out, "  ");
     }
     if (picture) {
-        out << options.picture << ": a piano roll of the notes by index\n";
+        out << options.picture << ": a piano roll of the notes by index"
+            << (summary ? ", drawn as a summary: too many to draw note by note in a picture that opens anywhere" : "")
+            << '\n';
     }
     if (notes.size() < 2) {
         err << "warning: " << options.noteFile << ": a note file of " << notes.size()

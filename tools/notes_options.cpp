@@ -11,7 +11,9 @@ namespace vargo {
 void addNotesCommand(CLI::App& app, int& status) {
     const auto options = std::make_shared<NotesOptions>();
     CLI::App* notes = app.add_subcommand("notes", "List the notes of a note file by number and name.");
-    notes->add_option("notes", options->noteFile, "Note file")->required()->type_name("NOTES.vargo");
+    notes->add_option("notes", options->noteFile, "Note file, or - for standard input")
+        ->required()
+        ->type_name("NOTES.vargo");
     notes->add_option("--picture", options->picture, "Draw the notes by index as a piano roll into this SVG file, or PNG file for a name ending in .png")
         ->type_name("NOTES.svg");
     notes->footer(std::string("Names are in ") + octaveConvention +

@@ -428,6 +428,8 @@ std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, doubl
     return bars;
 }
 
+bool drawnAsSummary(const PianoRoll& roll) { return layoutOf(roll, std::max(roll.length, 1.0)).summary; }
+
 std::string pianoRollSvg(const PianoRoll& roll) {
     const double length = std::max(roll.length, 1.0);
     Layout layout = layoutOf(roll, length);

@@ -32,6 +32,10 @@ struct PianoRoll {
 
 std::string pianoRollSvg(const PianoRoll& roll);
 
+// Whether the roll is too long or too dense to draw note by note, so that
+// pianoRollSvg draws a summary.
+bool drawnAsSummary(const PianoRoll& roll);
+
 // The bars of a stream of note-ons and note-offs on any channels, at their
 // times. A note-on of velocity 0 ends a note; each note-off ends the
 // earliest sounding note of its channel and number; notes still sounding at

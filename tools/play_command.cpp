@@ -44,6 +44,10 @@ void refuseHeldNoteFile(const std::string& path, int error) {
 // reading and writing, for its own use, and plays only sequences of two
 // notes or more.
 size_t checkNoteFile(const std::string& path) {
+    if (path == standardInputName) {
+        throw ToolError(path, "the player opens its note file by name, so it plays no standard input; save the "
+                              "notes into a file and play that");
+    }
     // Opening a named pipe would wait for a writer.
     requireRegularFile(path);
     // Then the hold, as a held file cannot even be read on some systems.
@@ -238,10 +242,11 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     const Listing listing = listMessages(run, plan, options.sampleRate);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
+    bool summary = false;
     if (picture) {
-        picture->write(
-            pictureBytes(pianoRollSvg(rollOf(listing, run, plan, options, player, playerName, noteCount)),
-                         options.picture));
+        const PianoRoll roll = rollOf(listing, run, plan, options, player, playerName, noteCount);
+        summary = drawnAsSummary(roll);
+        picture->write(pictureBytes(pianoRollSvg(roll), options.picture));
         picture->commit();
     }
     midiFile.commit();
@@ -268,7 +273,9 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     if (picture) {
         out << options.picture << ": a piano roll of "
             << counted(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
-            << counted(run.kicksSent, " kick", " kicks") << '\n';
+            << counted(run.kicksSent, " kick", " kicks")
+            << (summary ? ", drawn as a summary: too long to draw note by note in a picture that opens anywhere" : "")
+            << '\n';
     }
     if (listing.leftOut > 0) {
         out << listing.leftOut

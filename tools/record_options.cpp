@@ -24,7 +24,9 @@ void addRecordCommand(CLI::App& app, int& status) {
     const auto options = std::make_shared<RecordOptions>();
     CLI::App* record = app.add_subcommand(
         "record", "Record the note-ons of a MIDI file into a note file, through the recorder module.");
-    record->add_option("song", options->song, "Standard MIDI File to record")->required()->type_name("SONG.mid");
+    record->add_option("song", options->song, "Standard MIDI File to record, or - for standard input")
+        ->required()
+        ->type_name("SONG.mid");
     record->add_option("-o,--output", options->output, "Note file to record into")->type_name("NOTES.vargo");
     record->add_option("--track", options->track, "Record only this track, counted from 1 as --list-tracks lists")
         ->type_name("N")

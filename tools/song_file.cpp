@@ -6,7 +6,7 @@
 namespace vargo {
 
 smf::Song readSongFile(const std::string& path) {
-    const std::string bytes = readWholeFile(path);
+    const std::string bytes = readInput(path);
     smf::Song song;
     std::string error;
     if (!smf::readSong(bytes, song, error)) {

@@ -154,8 +154,17 @@ void StackPaint::paint() noexcept {
 size_t StackPaint::deepest() const noexcept {
     // The painted stretch lies below the frame paintBelowHere ran in; the
     // lowest byte that no longer holds the paint is as deep as the call went.
+    // Whole words first, as a call seldom reaches far down.
     const unsigned char* const bottom = top_ - paintedBytes;
-    for (size_t below = 0; below < paintedBytes; ++below) {
+    constexpr uint64_t paintWord = 0x0101010101010101ull * paintByte;
+    size_t below = 0;
+    for (uint64_t word = 0; below + sizeof word <= paintedBytes; below += sizeof word) {
+        std::memcpy(&word, bottom + below, sizeof word);
+        if (word != paintWord) {
+            break;
+        }
+    }
+    for (; below < paintedBytes; ++below) {
         if (bottom[below] != paintByte) {
             return paintedBytes - below;
         }

@@ -32,7 +32,7 @@ std::string describeChange(const FloatingPointControls& before, const FloatingPo
 // from that frame's depth (not from deeper helpers that stay on the stack).
 class StackPaint {
 public:
-    static constexpr size_t paintedBytes = 256 * 1024;
+    static constexpr size_t paintedBytes = 128 * 1024;
 
     // Null when the stack cannot be painted in this build (a sanitizer
     // moves frames off the stack), else nothing.

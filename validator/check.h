@@ -7,6 +7,8 @@
 // - CheckContext::foreground(): the check runs in vargo's own process
 //   (--reproduce), and so must the processes it would start.
 // - CheckDefinition::inner: a task a check runs in processes of its own.
+// - CheckDefinition::forModule and CheckOutcome::applies: the checks of
+//   the two modules of this system, which apply to those modules only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct CheckOutcome {
     Status status = Status::Pass;
     std::string message;               // one line for the report
     std::vector<std::string> details;  // further lines, such as timings or the first difference
+    bool applies = true;               // false: a check of one of our modules, run on another module
 };
 
 CheckOutcome pass(std::string message, std::vector<std::string> details = {});
@@ -123,6 +126,9 @@ struct CheckDefinition {
     std::vector<const char*> prerequisites;  // checks that must pass (or warn) first, e.g. {"loading", "properties"}
     CheckOutcome (*run)(CheckContext&);
     InnerTask inner = {};  // none for most checks
+    // The name of the module of this system the check knows, or null for a
+    // check of the interface, which every module must pass.
+    const char* forModule = nullptr;
 };
 
 // Every check in the order they run; validator/check_list.cpp, one line each.

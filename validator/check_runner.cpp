@@ -119,6 +119,9 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
                                               std::string("not run: it needs ") + prerequisite + ", which ended as " +
                                                   statusName(known->second),
                                               {}};
+                // Whose module this is was not learnt: a check of one of
+                // ours shows only where it was asked for.
+                result.outcome.applies = check->forModule == nullptr;
                 break;
             }
         }
@@ -135,6 +138,9 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
             result.seconds = ending.seconds;
         }
         statuses[result.name] = result.outcome.status;
+        if (!result.outcome.applies && !settings.modules) {
+            continue;
+        }
         report.checks.push_back(result);
         reportEach(report.checks.back());
     }

@@ -35,6 +35,10 @@ struct RunSettings {
     // --reproduce: only the checks named, each in this process, with
     // nothing watching, so that a debugger sees the module where it fails.
     bool foreground = false;
+    // --modules: the checks of the two modules of this system, reported as
+    // skipped for any other module. Without it they run on those two and
+    // are left out of the report of any other.
+    bool modules = false;
 };
 
 // The checks `only` names together with the checks they need, in the order

@@ -20,6 +20,15 @@ CheckOutcome checkRandomSequences(CheckContext& context);
 CheckOutcome checkDeterminism(CheckContext& context);
 CheckOutcome checkTiming(CheckContext& context);
 CheckOutcome checkCallEnvironment(CheckContext& context);
+CheckOutcome checkLentRecords(CheckContext& context);
+
+// The checks of the two modules of this system (recorder_checks.cpp,
+// player_checks.cpp).
+CheckOutcome checkTakeOnDisk(CheckContext& context);
+CheckOutcome checkTakeKept(CheckContext& context);
+CheckOutcome checkPlayerReadOnly(CheckContext& context);
+CheckOutcome checkStopSilent(CheckContext& context);
+CheckOutcome checkPlayback(CheckContext& context);
 CheckOutcome checkRealtime(CheckContext& context);
 CheckOutcome checkOwnership(CheckContext& context);
 

@@ -60,7 +60,8 @@ ChildRequest decodeRequest(const std::string& bytes) {
 }
 
 std::string encodeOutcome(const CheckOutcome& outcome) {
-    std::string text = std::to_string(static_cast<int>(outcome.status)) + "\n" + oneLine(outcome.message);
+    std::string text = std::to_string(static_cast<int>(outcome.status)) + (outcome.applies ? "" : " elsewhere") +
+                       "\n" + oneLine(outcome.message);
     for (const std::string& detail : outcome.details) {
         text += "\n" + oneLine(detail);
     }
@@ -75,6 +76,7 @@ CheckOutcome decodeOutcome(const std::string& text) {
     const int status = std::atoi(line.c_str());
     const bool known = status >= static_cast<int>(Status::Pass) && status <= static_cast<int>(Status::Skip);
     outcome.status = known ? static_cast<Status>(status) : Status::Fail;
+    outcome.applies = line.find(" elsewhere") == std::string::npos;
     std::getline(in, outcome.message);
     while (std::getline(in, line)) {
         outcome.details.push_back(line);

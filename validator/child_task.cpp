@@ -1,15 +1,36 @@
 #include "child_task.h"
 
+#include "module_properties.h"
+#include "quoted_text.h"
+
 #include <exception>
 #include <string>
 
 namespace validator {
 namespace {
 
+// A check of one of this system's modules, asked of another module.
+CheckOutcome notForThisModule(const CheckDefinition& check, CheckContext& context) {
+    const std::string name = host::readModuleProperties(context.entries()).name;
+    if (name == check.forModule) {
+        return CheckOutcome{};
+    }
+    CheckOutcome outcome{Status::Skip, std::string("only for ") + host::quotedText(check.forModule) + ", and this is " +
+                                           host::quotedText(name), {}};
+    outcome.applies = false;
+    return outcome;
+}
+
 CheckOutcome runCheck(const CheckDefinition& check, const ChildRequest& request, ChildProgress& progress) {
     CheckContext context(request.modulePath, request.seed, request.seconds, progress.trail);
     context.setBudgetSeconds(request.budgetSeconds);
     context.setForeground(request.foreground);
+    if (check.forModule != nullptr) {
+        const CheckOutcome other = notForThisModule(check, context);
+        if (!other.applies) {
+            return other;
+        }
+    }
     CheckOutcome outcome = check.run(context);
     context.trail().note("unloading the module file");
     return outcome;

@@ -1,8 +1,11 @@
 // The module calls the host back only from inside a call the host made into
 // it, with the calling instance's own block, and never once that instance is
 // closed; MIDI goes out on MIDI outputs only. The host turns every other call
-// away unanswered and notes it.
+// away unanswered and notes it. Each request comes only in the calls where
+// the host can serve it, and MIDI is sent with a time inside the block it
+// is sent in.
 #include "checks.h"
+#include "host_request_rules.h"
 #include "random_sequences.h"
 
 namespace validator {
@@ -18,7 +21,19 @@ std::string noted() {
 
 class CallbackWatch : public SequenceWatch {
 public:
-    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override { return noted(); }
+    void requestAnswered(const host::HostRequest& request, const host::HostCall* during) override {
+        if (during != nullptr && fault_.empty()) {
+            fault_ = requestFault(request, *during);
+        }
+    }
+
+    std::string afterStep(int32_t, int32_t, const std::vector<host::SentMidi>&) override {
+        const std::string callback = noted();
+        return callback.empty() ? fault_ : callback;
+    }
+
+private:
+    std::string fault_;
 };
 
 // One instance closed while another stays open, and then only the open one
@@ -88,7 +103,8 @@ CheckOutcome checkHostCalls(CheckContext& context) {
     }
     return pass("every host call of " + std::to_string(totals.blocks) + " blocks and " +
                 std::to_string(totals.events) +
-                " events came inside the host's calls with the caller's block, none after ModOpClose");
+                " events came inside the host's calls with the caller's block, each where the host serves it, none after "
+                "ModOpClose; MIDI inside its block");
 }
 
 }  // namespace validator

@@ -166,6 +166,7 @@ CheckOutcome checkRealtime(CheckContext& context) {
         std::vector<std::string> details = listed(watch.bufferedWrites, 1);
         details.push_back(std::to_string(watch.bufferedWriteCalls) + " of " + std::to_string(totals.midiCalls) +
                           " midiIn calls made one; it reaches the file only when the stream's buffer is full");
+        details.push_back("in " + calls + " of a realistic run");
         return warn(watch.bufferedWrites.front() + ", a buffered one-byte write", details);
     }
     return pass(calls + ": no heap call, lock, wait, file access or thread start");

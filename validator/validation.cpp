@@ -63,6 +63,7 @@ Validation validate(const ValidationRequest& request, std::ostream& out, std::os
     settings.budgetSeconds = request.budgetSeconds;
     settings.only = request.only;
     settings.foreground = request.reproduce;
+    settings.modules = request.ourModulesEverywhere;
     std::vector<std::string> paths;
     for (const std::string& path : request.modules) {
         paths.push_back(absolutePath(path));

@@ -67,6 +67,7 @@ struct HostOptions {
     bool withWorker = true;
     bool withMap = true;
     uint32_t outputCapacity = 8192;  // bytes of each atom output's buffer
+    int refusedSchedules = 0;        // the first so many schedule_work calls find the queue full
 };
 
 class Lv2Host;
@@ -182,8 +183,10 @@ public:
     std::string unmap(LV2_URID urid) const;
     LV2_URID_Map* mapFeature() { return &map_; }
     LV2_URID_Unmap* unmapFeature() { return &unmap_; }
-    // Everything the plug-ins wrote to the log, one entry per message.
+    // Everything the plug-ins wrote to the log, one entry per message; the
+    // trace messages apart.
     std::vector<std::string> log;
+    std::vector<std::string> traces;
     LV2_Log_Log* logFeature() { return &log_; }
     // The world's node for a URI; the host owns it.
     LilvNode* node(const std::string& uri);

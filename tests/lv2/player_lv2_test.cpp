@@ -134,6 +134,11 @@ TEST_P(PlayerAtAnyPeriod, PlaysTheNotesOfTheModuleFileInBlocksOf64) {
     ASSERT_GT(expected.size(), 40u);
     EXPECT_EQ(midiEvents(instance->output("midi_out")), expected);
     EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
+    // The sample rate and the block-length bound come from the options.
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%g Hz, periods of up to 8192 frames", GetParam().sampleRate);
+    ASSERT_EQ(host.traces.size(), 1u);
+    EXPECT_NE(host.traces[0].find(rate), std::string::npos) << host.traces[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, PlayerAtAnyPeriod,
@@ -512,6 +517,26 @@ TEST_F(Lv2Player, EveryPlayerInTheProcessPlaysTheSequenceLoadedThroughAnyOfThem)
     const std::vector<TimedMidi> played = midiEvents(other->output("midi_out"));
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0], (TimedMidi{128, {0x90, 60, 55}}));
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Player, ALoadTheWorkerQueueHadNoRoomForIsAskedForAgain) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    HostOptions options;
+    options.refusedSchedules = 2;
+    auto instance = player(notes, options);
+    instance->run(0);
+    instance->run(0);
+    EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
+    const Gates gates = randomGates(signalLength, 37);
+    setGates(*instance, gates);
+    instance->runFor(signalLength, 256);
+    EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
 }
 
 }  // namespace

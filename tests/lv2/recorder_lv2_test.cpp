@@ -1,5 +1,6 @@
 // The recorder as an LV2 plug-in against the recorder module file driven
 // by the module host in blocks of 64.
+#include <cstdlib>
 #include <random>
 
 #include "effect_watch.h"
@@ -7,6 +8,8 @@
 #include "lv2_fixture.h"
 #include "module_pins.h"
 #include "module_under_test.h"
+#include "program_folder.h"
+#include "standard_midi_file.h"
 
 namespace lv2_test {
 namespace {
@@ -233,6 +236,60 @@ TEST_P(RecorderWithEveryWorker, RecordsWhatTheModuleFileRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, RecorderWithEveryWorker,
                          ::testing::ValuesIn(everyWorkerMode), workerModeName);
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Recorder, RecordsWhatVargoRecordRecords) {
+    const std::string song = VARGO_SOURCE_FOLDER "/examples/melody.mid";
+    const std::string recorded = file("vargo.vargo");
+    ASSERT_EQ(std::system((host::programFolder() + "/vargo record " + song + " -o " + recorded + " >/dev/null").c_str()),
+              0);
+
+    vargo::smf::Song melody;
+    std::string error;
+    ASSERT_TRUE(vargo::smf::readSong(testing_support::readFileBytes(song), melody, error)) << error;
+    const std::vector<double> seconds = vargo::smf::messageSeconds(melody);
+    auto instance = recorder(file("take.vargo"));
+    std::vector<InputEvent> timed;
+    int64_t end = 0;
+    for (size_t i = 0; i < melody.messages.size(); ++i) {
+        const vargo::ChannelMessage& message = melody.messages[i].message;
+        std::vector<uint8_t> bytes = {message.status, message.data1, message.data2};
+        bytes.resize(1 + static_cast<size_t>(vargo::channelMessageDataLength(message.status)));
+        // vargo's lead-in block, in which REC is first sampled, is the
+        // plug-in's first.
+        end = 64 + static_cast<int64_t>(seconds[i] * 48000.0);
+        timed.push_back(instance->midi(end, bytes));
+    }
+    instance->setSignal("rec", std::vector<float>(static_cast<size_t>(end + 1024), 1.0f));
+    instance->runFor(end + 1024, 256, "midi_in", timed);
+    instance.reset();
+    const std::string notes = testing_support::readFileBytes(file("take.vargo"));
+    EXPECT_EQ(notes.size(), 15u);
+    EXPECT_EQ(notes, testing_support::readFileBytes(recorded));
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Recorder, NotesWaitWhileTheWorkerQueueIsFull) {
+    HostOptions options;
+    options.refusedSchedules = 5;
+    auto instance = host.instantiate(recorderUri, options);
+    instance->activate();
+    instance->setSignal("rec", std::vector<float>(4096, 1.0f));
+    instance->runFor(4096, 128, "midi_in",
+                     {instance->patchSetPath(recorderNoteFileUri, file("take.vargo")), instance->midi(100, {0x90, 60, 1}),
+                      instance->midi(300, {0x90, 61, 1}), instance->midi(3000, {0x90, 62, 1})});
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x3d\x3e");
+}
 
 }  // namespace
 }  // namespace lv2_test

@@ -376,8 +376,11 @@ TEST_F(PictureTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndL
 TEST_F(PictureTest, APictureOfAPlayTooLongToDrawNoteByNoteIsASummaryThatSaysSo) {
     REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
     REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    std::string listing;
     const PictureFacts facts = playedPicture("\x3C\x3E\x40\x41\x43\x45\x47\x48",
-                                             {"--next-noteoff", "3", "--kicks", "80000", "--loop"});
+                                             {"--next-noteoff", "3", "--kicks", "80000", "--loop"}, &listing);
+    EXPECT_NE(listing.find("roll.svg: a piano roll of 80000 notes and 80000 kicks, drawn as a summary: too long"),
+              std::string::npos);
     EXPECT_LT(fileBytes("roll.svg").size(), 3000000u);
     EXPECT_EQ(facts.lines.size(), 40u);
     EXPECT_NE(facts.texts.find("a summary, to keep the picture small: 11.1 hours in 40 lines of 16.7 minutes"),

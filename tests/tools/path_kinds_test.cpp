@@ -137,6 +137,25 @@ TEST_F(PathKindsTest, InputsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     EXPECT_EQ(typeOf(folder.file("take.vargo")), "none");
 }
 
+// Standard input, given as "-", is read where vargo reads the file itself,
+// and only up to a bound.
+TEST_F(PathKindsTest, StandardInputIsReadWhereVargoReadsTheFileItself) {
+    const std::string vargo = "'" + tool_tests::vargoPath() + "'";
+    const tool_tests::ProgramRun listed = runProgram("sh", {"-c", vargo + " notes - < notes.vargo"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.find("-: 3 notes;"), 0u) << listed.out;
+    const tool_tests::ProgramRun recorded = runProgram(
+        "sh", {"-c", vargo + " record - -o take.vargo --recorder '" + recorderPath() + "' < song.mid"});
+    EXPECT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_EQ(fileBytes("take.vargo"), "\x3C");
+    const tool_tests::ProgramRun endless = runProgram("sh", {"-c", vargo + " notes - < /dev/zero"});
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "vargo: standard input: holds more than 64 MiB, more than vargo reads from it\n");
+    const tool_tests::ProgramRun played = runProgram("sh", {"-c", vargo + " play - -o out.mid < notes.vargo"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.err.find("-: the player opens its note file by name"), std::string::npos) << played.err;
+}
+
 }  // namespace
 
 #endif

@@ -35,6 +35,25 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
           "zero instead of to nearest (seed 5)"}},
         {"large_stack", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
+        {"text_in_process", {"--only", "host-calls"}, 1,
+         {"  FAIL   host-calls: round ",
+          ": the module asked for HostOpGetPinText in its process function, where the host cannot serve it (seed 5)"}},
+        {"late_midi", {"--only", "host-calls"}, 1,
+         {"  FAIL   host-calls: round ", ": the module sent MIDI at time ", ": outside the block it was sent in (seed 5)"}},
+        {"kept_event", {"--only", "lent-records"}, 3,
+         {"  CRASH  lent-records: the module crashed the host with ",
+          ": process, after the host took back the SEHostEvent of an EventMidi (seed 5)"}},
+        // Under our modules' names: the data faults only vargo's knowledge
+        // of those two modules sees.
+        {"loses_tail", {"--only", "take-on-disk"}, 1,
+         {"  FAIL   take-on-disk: a take recorded and closed is not on disk whole: its last ",
+          "           this loses or changes the user's own notes, the worst a set can suffer\n"}},
+        {"loses_file", {"--only", "take-kept"}, 1,
+         {"  FAIL   take-kept: choosing the same note file again erased the take it held (seed 5)"}},
+        {"harms_note_file", {"--only", "player-read-only"}, 1,
+         {"  FAIL   player-read-only: the player wrote into the note file it plays (seed 5)"}},
+        {"harms_at_stop", {"--only", "stop-silent"}, 1,
+         {"  FAIL   stop-silent: STOP sends 128 MIDI messages; it only rewinds (seed 5)"}},
         {"small_blocks", {"--only", "inputs"}, 3,
          {"  CRASH  inputs: the module crashed the host with ",
           " during block size 1 at 48000 Hz: process, audio inputs rising (seed 5)"}},
@@ -86,6 +105,27 @@ TEST_F(CheckTest, TheReplayLineRepeatsTheFailureAloneInTheForeground) {
     EXPECT_NE(crash.status, 0) << crash.out;
     EXPECT_EQ(crash.out.find("CRASH"), std::string::npos) << crash.out;
     EXPECT_EQ(crash.out.find(" checks: "), std::string::npos) << crash.out;
+}
+
+// The checks of our two modules run on those two only; --modules shows
+// them on any other module too, as skipped.
+TEST_F(CheckTest, TheChecksOfOurModulesShowOnlyForThemUnlessAskedFor) {
+    const std::vector<std::string> options = {"--seed", "5", "--only", "take-on-disk", "stop-silent"};
+    const tool_tests::ProgramRun other = check(brokenModulePath("slow"), options);
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_EQ(other.out.find("take-on-disk"), std::string::npos) << other.out;
+    EXPECT_EQ(other.out.find("stop-silent"), std::string::npos) << other.out;
+    std::vector<std::string> asked = options;
+    asked.push_back("--modules");
+    const tool_tests::ProgramRun shown = check(brokenModulePath("slow"), asked);
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("  skip   take-on-disk: only for \"VARGO_REC_1\", and this is \"BROKEN_TEST_MODULE\"\n"),
+              std::string::npos)
+        << shown.out;
+    const tool_tests::ProgramRun player = check(playerPath(), options);
+    EXPECT_EQ(player.status, 0) << player.out;
+    EXPECT_NE(player.out.find("  pass   stop-silent: "), std::string::npos) << player.out;
+    EXPECT_EQ(player.out.find("take-on-disk"), std::string::npos) << player.out;
 }
 
 TEST_F(CheckTest, AModuleThatNeverReturnsIsStoppedAndTheLaterChecksStillRun) {

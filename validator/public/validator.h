@@ -32,6 +32,9 @@ struct ValidationRequest {
     // Only the checks `only` names, each in this process, with nothing
     // watching, so that a debugger sees the module where it fails.
     bool reproduce = false;
+    // The checks of VARGO_REC_1 and VARGO_PLAY_KICK_from_to shown for any
+    // module, as skipped; without it they show for those two only.
+    bool ourModulesEverywhere = false;
 };
 
 struct Validation {

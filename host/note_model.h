@@ -1,6 +1,7 @@
-// What a patch must have produced, worked out from what the host did alone:
-// the bytes every note file holds, the note each kick sends and the note-off
-// that follows it. The stress test compares the modules against it.
+// What the two modules of this system must have produced, worked out from
+// what the host did alone: the bytes every note file holds, the note each
+// kick sends and the note-off that follows it. The stress test and vargo
+// check's checks of the two modules compare them against it.
 #pragma once
 
 #include <map>
