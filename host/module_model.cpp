@@ -18,12 +18,7 @@ ModelLoad stopped(ModelFault fault, std::string detail = "", int32_t value = 0) 
 }  // namespace
 
 const PinDescription* ModuleModel::hostPin(const std::string& name, int32_t datatype) const {
-    for (const PinDescription& pin : pins) {
-        if (pin.name == name && (datatype < 0 || pin.info.datatype == datatype) && pin.hostIndex >= 0) {
-            return &pin;
-        }
-    }
-    return nullptr;
+    return findHostPin(pins, name, datatype);
 }
 
 const PinDescription* ModuleModel::declaredPin(const std::string& name) const {

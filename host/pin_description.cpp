@@ -4,6 +4,16 @@
 
 namespace host {
 
+const PinDescription* findHostPin(const std::vector<PinDescription>& pins, const std::string& name,
+                                  int32_t datatype) {
+    for (const PinDescription& pin : pins) {
+        if (pin.name == name && (datatype < 0 || pin.info.datatype == datatype) && pin.hostIndex >= 0) {
+            return &pin;
+        }
+    }
+    return nullptr;
+}
+
 std::string datatypeName(int32_t datatype) {
     switch (datatype) {
     case PinTypeEnum:

@@ -40,6 +40,11 @@ PinDescription describedPin(int32_t declarationIndex, const SEPinInfo& info);
 // one for each pin with a record, -1 for a skipped one.
 void numberHostPins(std::vector<PinDescription>& pins);
 
+// The first of `pins` named `name`, of datatype `datatype` unless it is -1,
+// that the host has a record of; null when there is none.
+const PinDescription* findHostPin(const std::vector<PinDescription>& pins, const std::string& name,
+                                  int32_t datatype = -1);
+
 std::string datatypeName(int32_t datatype);    // "audio", "enum", ... or "code N"
 std::string directionName(int32_t direction);  // "in", "out", "setting" or "code N"
 std::string flagNames(int32_t flags);          // "FileName+AutoDuplicate", "-" for none

@@ -95,6 +95,9 @@ public:
                 handlePatch(&event->body, 0, output_);
             }
         }
+        if (loadUnscheduled_) {
+            pathSet(path_);
+        }
         takePendingLoad();
         if (announcePending_) {
             announcePending_ = false;
@@ -147,10 +150,12 @@ public:
     }
 
 private:
+    // A load the host's worker queue had no room for is asked for again at
+    // the next run.
     void pathSet(const char* path) noexcept override {
         PathWork load;
         std::memcpy(load.path, path, std::strlen(path) + 1);
-        schedule(&load, sizeof load);
+        loadUnscheduled_ = !schedule(&load, sizeof load);
     }
 
     // Restore runs on a thread of the host's, not the audio thread: the
@@ -277,6 +282,7 @@ private:
     LV2_Atom_Sequence* midiOut_ = nullptr;
     LoadedWork pendingWork_;
     LoadedWork* pending_ = nullptr;  // a load to take at the next run
+    bool loadUnscheduled_ = false;
     int8_t* agingBuffers_[RetiredBuffers::capacity] = {};
     int aging_ = 0;
     static constexpr int maxUnsent = 32;

@@ -44,9 +44,18 @@ void WorkerMail::drain(Handler handle, Done done, void* context) {
     const size_t head = head_.load(std::memory_order_acquire);
     char bytes[maxRecordLength];
     while (tail != head) {
-        uint8_t header[headerSize];
-        get(tail, header, headerSize);
+        uint8_t header[headerSize] = {};
+        if (head - tail >= headerSize) {
+            get(tail, header, headerSize);
+        }
         const uint16_t length = static_cast<uint16_t>(header[1] | (header[2] << 8));
+        if (head - tail < headerSize || length > maxRecordLength || headerSize + length > head - tail) {
+            // Only posts that overlapped, against the module's rule, leave
+            // such a record: what is left cannot be read, and is dropped.
+            lost_.fetch_add(1, std::memory_order_relaxed);
+            tail_.store(head, std::memory_order_release);
+            break;
+        }
         get(tail + headerSize, bytes, length);
         tail += headerSize + length;
         // Room is given back before the record is handled, which may take

@@ -8,12 +8,8 @@
 namespace validator {
 
 int32_t hostIndexIfNamed(const std::vector<host::PinDescription>& pins, const std::string& name) {
-    for (const host::PinDescription& pin : pins) {
-        if (pin.name == name) {
-            return pin.hostIndex;
-        }
-    }
-    return -1;
+    const host::PinDescription* pin = host::findHostPin(pins, name);
+    return pin != nullptr ? pin->hostIndex : -1;
 }
 
 int32_t hostIndexNamed(const std::vector<host::PinDescription>& pins, const std::string& name) {

@@ -139,11 +139,14 @@ private:
     int nextNoteOff_ = 0;
 };
 
-std::string randomNotes(std::mt19937& random, int count) {
+// A note file of random notes, written into the working folder; answers
+// its notes.
+std::string writeRandomNotes(std::mt19937& random, const std::string& name) {
     std::string notes;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < fileNotes; ++i) {
         notes += static_cast<char>(random() % 128);
     }
+    writeNoteFile(name, notes);
     return notes;
 }
 
@@ -151,8 +154,7 @@ std::string randomNotes(std::mt19937& random, int count) {
 
 CheckOutcome checkPlayerReadOnly(CheckContext& context) {
     const std::string name = "played.vargo";
-    const std::string notes = randomNotes(context.random(), fileNotes);
-    writeNoteFile(name, notes);
+    const std::string notes = writeRandomNotes(context.random(), name);
     {
         PlayerSession session(context);
         session.setNextNoteOff(2);
@@ -174,8 +176,7 @@ CheckOutcome checkPlayerReadOnly(CheckContext& context) {
 
 CheckOutcome checkStopSilent(CheckContext& context) {
     const std::string name = "stop.vargo";
-    const std::string notes = randomNotes(context.random(), fileNotes);
-    writeNoteFile(name, notes);
+    const std::string notes = writeRandomNotes(context.random(), name);
     PlayerSession session(context);
     session.setNextNoteOff(3);
     session.choose(name, notes);
@@ -193,8 +194,7 @@ CheckOutcome checkStopSilent(CheckContext& context) {
 
 CheckOutcome checkPlayback(CheckContext& context) {
     const std::string name = "model.vargo";
-    const std::string notes = randomNotes(context.random(), fileNotes);
-    writeNoteFile(name, notes);
+    const std::string notes = writeRandomNotes(context.random(), name);
     int kicks = 0;
     for (const int nextNoteOff : {0, 1, 3, 20}) {
         PlayerSession session(context);

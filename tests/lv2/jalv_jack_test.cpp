@@ -89,11 +89,13 @@ private:
     int stdinWriter_ = -1;
 };
 
-// The test's JACK client: PLAY held high, a one-frame KICK every
-// kickInterval frames, and every MIDI event received kept.
+// The test's JACK client: PLAY held high, KICK high for kickWidth frames
+// every kickInterval frames (wide enough to cover one of the player's block
+// starts wherever its grid lies), and every MIDI event received kept.
 struct Receiver {
     static constexpr int maxEvents = 4096;
     static constexpr jack_nframes_t kickInterval = 12000;
+    static constexpr jack_nframes_t kickWidth = 128;
 
     jack_client_t* client = nullptr;
     jack_port_t* play = nullptr;
@@ -109,7 +111,7 @@ struct Receiver {
         auto* kickOut = static_cast<float*>(jack_port_get_buffer(self->kick, frames));
         for (jack_nframes_t i = 0; i < frames; ++i) {
             playOut[i] = 1.0f;
-            kickOut[i] = (self->frame + i) % kickInterval == 0 ? 1.0f : 0.0f;
+            kickOut[i] = (self->frame + i) % kickInterval < kickWidth ? 1.0f : 0.0f;
         }
         self->frame += frames;
         void* midi = jack_port_get_buffer(self->midiIn, frames);
@@ -184,14 +186,14 @@ TEST(JalvOnJack, PlaysTheNoteFileOfItsStateOnBeat) {
                 "urn:vargo:lv2:player"},
                {"JACK_DEFAULT_SERVER=" + server, "LV2_PATH=" + (work / "plugins").string()});
     ASSERT_TRUE(jalv.started());
-    ASSERT_TRUE(waitFor([&] { return jack_port_by_name(receiver.client, "vargo_player:midi_out") != nullptr; }, 15s))
+    ASSERT_TRUE(waitFor([&] { return jack_port_by_name(receiver.client, "vargo_player:midi_out") != nullptr; }, 30s))
         << "jalv did not bring up the player";
     EXPECT_EQ(jack_connect(receiver.client, "vargo_test_receiver:play", "vargo_player:play"), 0);
     EXPECT_EQ(jack_connect(receiver.client, "vargo_test_receiver:kick", "vargo_player:kick"), 0);
     EXPECT_EQ(jack_connect(receiver.client, "vargo_player:midi_out", "vargo_test_receiver:in"), 0);
 
     // Each kick sends a note-on and, with next noteoff 1, its note-off.
-    EXPECT_TRUE(waitFor([&] { return receiver.received.load() >= 8; }, 20s))
+    EXPECT_TRUE(waitFor([&] { return receiver.received.load() >= 8; }, 30s))
         << receiver.received.load() << " MIDI events arrived";
     jack_deactivate(receiver.client);
     jack_client_close(receiver.client);

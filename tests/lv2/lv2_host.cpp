@@ -202,22 +202,35 @@ std::vector<uint8_t> atomBytes(const LV2_Atom* atom) {
     return std::vector<uint8_t>(bytes, bytes + sizeof(LV2_Atom) + atom->size);
 }
 
+// A patch message being forged: an object of `otype`, then its properties.
+class PatchForge {
+public:
+    PatchForge(Lv2Host& host, const char* otype) {
+        lv2_atom_forge_init(&forge, host.mapFeature());
+        lv2_atom_forge_set_buffer(&forge, buffer_, sizeof buffer_);
+        lv2_atom_forge_object(&forge, &object_, 0, host.map(otype));
+    }
+    InputEvent finish(int64_t frame) {
+        lv2_atom_forge_pop(&forge, &object_);
+        return InputEvent{frame, atomBytes(reinterpret_cast<const LV2_Atom*>(buffer_))};
+    }
+    LV2_Atom_Forge forge;
+
+private:
+    uint8_t buffer_[4096];
+    LV2_Atom_Forge_Frame object_;
+};
+
 }  // namespace
 
 InputEvent PluginInstance::patchSet(const std::string& property, LV2_URID type, const std::string& value,
                                     int64_t frame) {
-    uint8_t buffer[4096];
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, host_.mapFeature());
-    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
-    LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_object(&forge, &object, 0, host_.map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&forge, host_.map(property));
-    lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__value));
-    lv2_atom_forge_typed_string(&forge, type, value.c_str(), static_cast<uint32_t>(value.size()));
-    lv2_atom_forge_pop(&forge, &object);
-    return InputEvent{frame, atomBytes(reinterpret_cast<const LV2_Atom*>(buffer))};
+    PatchForge patch(host_, LV2_PATCH__Set);
+    lv2_atom_forge_key(&patch.forge, host_.map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&patch.forge, host_.map(property));
+    lv2_atom_forge_key(&patch.forge, host_.map(LV2_PATCH__value));
+    lv2_atom_forge_typed_string(&patch.forge, type, value.c_str(), static_cast<uint32_t>(value.size()));
+    return patch.finish(frame);
 }
 
 InputEvent PluginInstance::patchSetPath(const std::string& property, const std::string& path, int64_t frame) {
@@ -229,18 +242,12 @@ InputEvent PluginInstance::patchSetString(const std::string& property, const std
 }
 
 InputEvent PluginInstance::patchGet(const std::string& property) {
-    uint8_t buffer[512];
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, host_.mapFeature());
-    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
-    LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_object(&forge, &object, 0, host_.map(LV2_PATCH__Get));
+    PatchForge patch(host_, LV2_PATCH__Get);
     if (!property.empty()) {
-        lv2_atom_forge_key(&forge, host_.map(LV2_PATCH__property));
-        lv2_atom_forge_urid(&forge, host_.map(property));
+        lv2_atom_forge_key(&patch.forge, host_.map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&patch.forge, host_.map(property));
     }
-    lv2_atom_forge_pop(&forge, &object);
-    return InputEvent{0, atomBytes(reinterpret_cast<const LV2_Atom*>(buffer))};
+    return patch.finish(0);
 }
 
 InputEvent PluginInstance::midi(int64_t frame, std::vector<uint8_t> bytes) {
@@ -418,6 +425,10 @@ bool PluginInstance::workerIdle() {
 LV2_Worker_Status PluginInstance::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
     const validator::HostWork hostWork;
     auto* self = static_cast<PluginInstance*>(handle);
+    if (self->options_.refusedSchedules > 0) {
+        --self->options_.refusedSchedules;
+        return LV2_WORKER_ERR_NO_SPACE;
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
     switch (self->options_.worker) {
     case WorkerMode::AfterRun:

@@ -67,6 +67,7 @@ struct HostOptions {
     bool withWorker = true;
     bool withMap = true;
     uint32_t outputCapacity = 8192;  // bytes of each atom output's buffer
+    int refusedSchedules = 0;        // the first so many schedule_work calls find the queue full
 };
 
 class Lv2Host;

@@ -521,3 +521,23 @@ TEST_F(Lv2Player, EveryPlayerInTheProcessPlaysTheSequenceLoadedThroughAnyOfThem)
 
 }  // namespace
 }  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Player, ALoadTheWorkerQueueHadNoRoomForIsAskedForAgain) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    HostOptions options;
+    options.refusedSchedules = 2;
+    auto instance = player(notes, options);
+    instance->run(0);
+    instance->run(0);
+    EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({notes}));
+    const Gates gates = randomGates(signalLength, 37);
+    setGates(*instance, gates);
+    instance->runFor(signalLength, 256);
+    EXPECT_EQ(midiEvents(instance->output("midi_out")), moduleNotes(gates, notes));
+}
+
+}  // namespace
+}  // namespace lv2_test

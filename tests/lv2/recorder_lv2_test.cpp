@@ -275,3 +275,21 @@ TEST_F(Lv2Recorder, RecordsWhatVargoRecordRecords) {
 
 }  // namespace
 }  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Recorder, NotesWaitWhileTheWorkerQueueIsFull) {
+    HostOptions options;
+    options.refusedSchedules = 5;
+    auto instance = host.instantiate(recorderUri, options);
+    instance->activate();
+    instance->setSignal("rec", std::vector<float>(4096, 1.0f));
+    instance->runFor(4096, 128, "midi_in",
+                     {instance->patchSetPath(recorderNoteFileUri, file("take.vargo")), instance->midi(100, {0x90, 60, 1}),
+                      instance->midi(300, {0x90, 61, 1}), instance->midi(3000, {0x90, 62, 1})});
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x3d\x3e");
+}
+
+}  // namespace
+}  // namespace lv2_test

@@ -33,8 +33,14 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"floating_point", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: rounding toward "
           "zero instead of to nearest (seed 5)"}},
+#if defined(VARGO_HOOKS_ABSENT)
+        // The sanitizer keeps frames off the stack: there stack use is not measured.
+        {"large_stack", {"--only", "call-environment"}, 0,
+         {"           stack use not measured: the address sanitizer of this build keeps frames off the stack\n"}},
+#else
         {"large_stack", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
+#endif
         {"text_in_process", {"--only", "host-calls"}, 1,
          {"  FAIL   host-calls: round ",
           ": the module asked for HostOpGetPinText in its process function, where the host cannot serve it (seed 5)"}},
@@ -55,7 +61,7 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"harms_at_stop", {"--only", "stop-silent"}, 1,
          {"  FAIL   stop-silent: STOP sends 128 MIDI messages; it only rewinds (seed 5)"}},
         {"small_blocks", {"--only", "inputs"}, 3,
-         {"  CRASH  inputs: the module crashed the host with ",
+         {"  CRASH  inputs: the module crashed the host ",
           " during block size 1 at 48000 Hz: process, audio inputs rising (seed 5)"}},
     };
     for (const BrokenCase& broken : cases) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "module_identity.h"
+#include "file_name_pin.h"
 #include "module_library.h"
 
 #define VARGO_LOSES_TAIL 1
@@ -45,12 +46,7 @@ public:
             info->defaultValue = "0";
             return true;
         case outFilePin:
-            info->variable = &outFileText_;
-            info->direction = PinDirIn;
-            info->datatype = PinTypeText;
-            info->name = "OUTFILE";
-            info->extra = "vargo";
-            info->flags = PinFlagFileName;
+            describeFileNamePin(info, &outFileText_, "OUTFILE");
             return true;
         default:
             return false;
@@ -66,9 +62,8 @@ public:
         if (pin->index != outFilePin) {
             return;
         }
-        char name[400] = {};
-        hostCall(HostOpGetPinText, outFilePin, sizeof name, name, 0.0f);
-        name[sizeof name - 1] = '\0';
+        char name[400];
+        fetchPinText(*this, outFilePin, name);
         if (noteFile != nullptr) {
             std::fclose(noteFile);
         }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "module_identity.h"
+#include "file_name_pin.h"
 #include "module_library.h"
 
 #define VARGO_HARMS_NOTE_FILE 1
@@ -58,12 +59,7 @@ public:
             return true;
         }
         if (index == filePin) {
-            info->variable = &fileText_;
-            info->direction = PinDirIn;
-            info->datatype = PinTypeText;
-            info->name = "PELMA_PLAYFILE";
-            info->extra = "vargo";
-            info->flags = PinFlagFileName;
+            describeFileNamePin(info, &fileText_, "PELMA_PLAYFILE");
             return true;
         }
         if (index == midiPin) {
@@ -84,9 +80,8 @@ public:
         if (pin->index != filePin) {
             return;
         }
-        char name[400] = {};
-        hostCall(HostOpGetPinText, filePin, sizeof name, name, 0.0f);
-        name[sizeof name - 1] = '\0';
+        char name[400];
+        fetchPinText(*this, filePin, name);
         load(name);
     }
 

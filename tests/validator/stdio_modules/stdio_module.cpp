@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "file_name_pin.h"
 #include "module_library.h"
 #include "module_identity.h"
 
@@ -65,12 +66,7 @@ public:
             info->defaultValue = "0";
             return true;
         case filePin:
-            info->variable = &fileText_;
-            info->direction = PinDirIn;
-            info->datatype = PinTypeText;
-            info->name = "FILE";
-            info->extra = "vargo";
-            info->flags = PinFlagFileName;
+            describeFileNamePin(info, &fileText_, "FILE");
             return true;
         case midiPin:
             info->direction = PinDirOut;
@@ -91,9 +87,8 @@ public:
         if (changed->index != filePin) {
             return;
         }
-        char name[400] = {};
-        hostCall(HostOpGetPinText, filePin, sizeof name, name, 0.0f);
-        name[sizeof name - 1] = '\0';
+        char name[400];
+        fetchPinText(*this, filePin, name);
         appendToLog(name);
         loadNotes(name);
     }
