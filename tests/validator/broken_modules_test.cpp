@@ -38,8 +38,9 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"large_stack", {"--only", "call-environment"}, 0,
          {"           stack use not measured: the address sanitizer of this build keeps frames off the stack\n"}},
 #else
+        // Unoptimised, the process function takes its buffer at every call.
         {"large_stack", {"--only", "call-environment"}, 1,
-         {"  FAIL   call-environment: process, KICK rising uses ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
+         {"  FAIL   call-environment: process, ", " KiB of stack, more than the 16 KiB it may (seed 5)"}},
 #endif
         {"text_in_process", {"--only", "host-calls"}, 1,
          {"  FAIL   host-calls: round ",
