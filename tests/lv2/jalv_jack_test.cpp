@@ -205,6 +205,11 @@ TEST(JalvOnJack, PlaysTheNoteFileOfItsStateOnBeat) {
     // from wherever in the sequence the first kick found it.
     const int count = receiver.received.load();
     ASSERT_GE(count, 8);
+    std::string received;
+    for (int i = 0; i < count; ++i) {
+        received += " " + std::to_string(receiver.events[i][0]) + "/" + std::to_string(receiver.events[i][1]);
+    }
+    SCOPED_TRACE("received:" + received);
     const int first = receiver.events[0][1];
     for (int i = 0; i + 1 < count; i += 2) {
         const int note = 0x3c + (first - 0x3c + i / 2) % 6;
