@@ -202,12 +202,23 @@ TEST(JalvOnJack, PlaysTheNoteFileOfItsStateOnBeat) {
     jackd.stop();
 
     // The notes of the file in order, each note-on followed by its note-off,
-    // from wherever in the sequence the first kick found it.
+    // from wherever in the sequence the first kick found it. Kicks before
+    // jalv had set next_noteoff may have sent a note-on alone: the check
+    // starts at the first note-off.
     const int count = receiver.received.load();
-    ASSERT_GE(count, 8);
-    const int first = receiver.events[0][1];
-    for (int i = 0; i + 1 < count; i += 2) {
-        const int note = 0x3c + (first - 0x3c + i / 2) % 6;
+    std::string received;
+    for (int i = 0; i < count; ++i) {
+        received += " " + std::to_string(receiver.events[i][0]) + "/" + std::to_string(receiver.events[i][1]);
+    }
+    SCOPED_TRACE("received:" + received);
+    int start = 0;
+    while (start + 1 < count && receiver.events[start + 1][0] != 0x80) {
+        ++start;
+    }
+    ASSERT_GE(count - start, 6);
+    const int first = receiver.events[start][1];
+    for (int i = start; i + 1 < count; i += 2) {
+        const int note = 0x3c + (first - 0x3c + (i - start) / 2) % 6;
         EXPECT_EQ(receiver.events[i][0], 0x90) << i;
         EXPECT_EQ(receiver.events[i][1], note) << i;
         EXPECT_EQ(receiver.events[i + 1][0], 0x80) << i;

@@ -42,6 +42,7 @@ LilvNode* Lv2Host::node(const std::string& uri) {
 
 LV2_URID Lv2Host::map(const std::string& uri) {
     const validator::HostWork hostWork;
+    const std::lock_guard<std::mutex> lock(uridMutex_);
     auto found = urids_.find(uri);
     if (found != urids_.end()) {
         return found->second;
@@ -52,12 +53,16 @@ LV2_URID Lv2Host::map(const std::string& uri) {
     return urid;
 }
 
-std::string Lv2Host::unmap(LV2_URID urid) const { return urid < uris_.size() ? uris_[urid] : ""; }
+std::string Lv2Host::unmap(LV2_URID urid) const {
+    const std::lock_guard<std::mutex> lock(uridMutex_);
+    return urid < uris_.size() ? uris_[urid] : "";
+}
 
 LV2_URID Lv2Host::mapUri(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<Lv2Host*>(handle)->map(uri); }
 
 const char* Lv2Host::unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
     const auto* host = static_cast<Lv2Host*>(handle);
+    const std::lock_guard<std::mutex> lock(host->uridMutex_);
     return urid < host->uris_.size() ? host->uris_[urid].c_str() : nullptr;
 }
 

@@ -541,3 +541,27 @@ TEST_F(Lv2Player, ALoadTheWorkerQueueHadNoRoomForIsAskedForAgain) {
 
 }  // namespace
 }  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+TEST_F(Lv2Player, ASessionWhoseNoteFileHasGoneOpensPlaysNothingAndSaysWhy) {
+    auto instance = host.instantiate(playerUri);
+    const std::string gone("gone.vargo", 11);
+    ASSERT_EQ(instance->restore({{playerNoteFileUri, {"http://lv2plug.in/ns/ext/atom#Path",
+                                                      std::vector<uint8_t>(gone.begin(), gone.end())}}},
+                                folder.path().string()),
+              LV2_STATE_SUCCESS);
+    instance->activate();
+    const Gates gates = randomGates(signalLength, 41);
+    setGates(*instance, gates);
+    instance->runFor(signalLength, 1024);
+    EXPECT_TRUE(midiEvents(instance->output("midi_out")).empty());
+    EXPECT_TRUE(logHas(host, "cannot open the note file \"" + file("gone.vargo") + "\""));
+    // The host still shows, and saves again, the file the session named.
+    EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({file("gone.vargo")}));
+    EXPECT_EQ(instance->save(folder.path().string()).at(playerNoteFileUri).bytes, std::vector<uint8_t>(gone.begin(), gone.end()));
+}
+
+}  // namespace
+}  // namespace lv2_test
