@@ -31,10 +31,11 @@ void addCheckCommand(CLI::App& app, int& status) {
     CheckOptions& options = line->options;
     CLI::App* check = app.add_subcommand("check", "Validate module files of this interface.");
     check->add_option("modules", options.modules, "Module files")->type_name("MODULE");
-    check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
-        ->type_name("S")
-        ->check(numberAbove(0, 86400))
-        ->capture_default_str();
+    CLI::Option* seconds =
+        check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
+            ->type_name("S")
+            ->check(numberAbove(0, 86400))
+            ->capture_default_str();
     check->add_option("--seed", options.seed, "Seed of the random sequences, to repeat a run (default: a new one)")
         ->type_name("N");
     check->add_option("--timeout", options.timeout, "Seconds a check may run before it counts as hung (default: 10 + S)")
@@ -56,9 +57,15 @@ void addCheckCommand(CLI::App& app, int& status) {
     check->add_flag("--reproduce", options.reproduce,
                     "Run only the checks --only names, in this process and unwatched, to step into a failure with a "
                     "debugger");
+    check->add_flag("--strict", options.strict,
+                    "The run before a release: 30 seconds of random sequences unless --seconds says otherwise, and "
+                    "four times the cycles of the ownership and lent-records checks");
     check->add_flag("--list", line->list, "List the checks, one line each, and run none");
     check->footer(checkFooter);
-    check->callback([line, &status] {
+    check->callback([line, &status, seconds] {
+        if (line->options.strict && seconds->count() == 0) {
+            line->options.seconds = validator::strictSeconds;
+        }
         if (line->list) {
             status = listChecks(std::cout);
             return;

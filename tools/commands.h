@@ -69,6 +69,7 @@ struct CheckOptions {
     std::string json;               // file for the machine-readable report, or empty
     bool reproduce = false;         // the checks in vargo's own process, for a debugger
     bool ourModulesEverywhere = false;  // --modules: report the checks of our two modules on every module
+    bool strict = false;            // --strict: the long run before a release
 };
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 // The checks of `vargo check --list`, one line each.

@@ -7,6 +7,7 @@
 // - CheckContext::foreground(): the check runs in vargo's own process
 //   (--reproduce), and so must the processes it would start.
 // - CheckDefinition::inner: a task a check runs in processes of its own.
+// - CheckContext::cycleFactor(): --strict.
 // - CheckDefinition::forModule and CheckOutcome::applies: the checks of
 //   the two modules of this system, which apply to those modules only.
 #pragma once
@@ -81,6 +82,10 @@ public:
     void setBudgetSeconds(double seconds) { budgetSeconds_ = seconds; }
     bool foreground() const { return foreground_; }
     void setForeground(bool foreground) { foreground_ = foreground; }
+    // --strict: how many times the usual cycles a check that counts in
+    // cycles runs; 1 otherwise.
+    int cycleFactor() const { return strict_ ? 4 : 1; }
+    void setStrict(bool strict) { strict_ = strict; }
     Trail& trail() { return trail_; }
 
     // The module file, loaded on first use the way the host loads it and
@@ -97,6 +102,7 @@ private:
     double seconds_;
     double budgetSeconds_;
     bool foreground_ = false;
+    bool strict_ = false;
     std::mt19937 random_;
     Trail trail_;
     std::unique_ptr<host::ModuleFile> module_;

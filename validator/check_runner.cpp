@@ -133,6 +133,7 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
             request.seconds = settings.seconds;
             request.budgetSeconds = budgetSeconds;
             request.foreground = settings.foreground;
+            request.strict = settings.strict;
             const ChildEnding ending = runTask(request);
             result.outcome = outcomeOfChild(ending, budgetSeconds);
             result.seconds = ending.seconds;

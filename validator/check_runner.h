@@ -39,6 +39,7 @@ struct RunSettings {
     // skipped for any other module. Without it they run on those two and
     // are left out of the report of any other.
     bool modules = false;
+    bool strict = false;  // --strict: four times the cycles of the checks that count in cycles
 };
 
 // The checks `only` names together with the checks they need, in the order

@@ -41,7 +41,7 @@ std::string encodeRequest(const ChildRequest& request) {
         putText(out, *text);
     }
     out << request.seed << ' ' << request.seconds << ' ' << request.budgetSeconds << ' ' << request.rounds << ' '
-        << (request.foreground ? 1 : 0);
+        << (request.foreground ? 1 : 0) << ' ' << (request.strict ? 1 : 0);
     return out.str();
 }
 
@@ -52,10 +52,12 @@ ChildRequest decodeRequest(const std::string& bytes) {
         *text = takeText(in);
     }
     int foreground = 0;
-    if (!(in >> request.seed >> request.seconds >> request.budgetSeconds >> request.rounds >> foreground)) {
+    int strict = 0;
+    if (!(in >> request.seed >> request.seconds >> request.budgetSeconds >> request.rounds >> foreground >> strict)) {
         throw std::runtime_error("a check's request is cut short");
     }
     request.foreground = foreground != 0;
+    request.strict = strict != 0;
     return request;
 }
 

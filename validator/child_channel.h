@@ -22,6 +22,7 @@ struct ChildRequest {
     double budgetSeconds = 0.0;  // the time the child has before it is killed
     int32_t rounds = 0;          // an inner task's length in rounds, or 0
     bool foreground = false;     // --reproduce: the task runs in this process, and so do its inner tasks
+    bool strict = false;         // --strict
 };
 
 // Kept up by the child where the parent reads it at any time.

@@ -25,6 +25,7 @@ CheckOutcome runCheck(const CheckDefinition& check, const ChildRequest& request,
     CheckContext context(request.modulePath, request.seed, request.seconds, progress.trail);
     context.setBudgetSeconds(request.budgetSeconds);
     context.setForeground(request.foreground);
+    context.setStrict(request.strict);
     if (check.forModule != nullptr) {
         const CheckOutcome other = notForThisModule(check, context);
         if (!other.applies) {

@@ -117,7 +117,7 @@ private:
 
 CheckOutcome checkLentRecords(CheckContext& context) {
     Lender lender(context);
-    for (int round = 1; round <= lendingRounds; ++round) {
+    for (int round = 1; round <= lendingRounds * context.cycleFactor(); ++round) {
         lender.round(round);
     }
     lender.close();

@@ -28,10 +28,15 @@
 namespace validator {
 namespace {
 
-constexpr int instanceCycles = 16;
-constexpr int scenarioCycles = 4;
-constexpr int pinEventCycles = 16;
-constexpr int libraryCycles = 8;
+// How many cycles of each kind; --strict makes each four times as many.
+struct Cycles {
+    int instances;
+    int runs;
+    int pinEvents;
+    int loads;
+};
+
+Cycles cyclesFor(int factor) { return Cycles{16 * factor, 4 * factor, 16 * factor, 8 * factor}; }
 
 #if defined(_WIN32)
 // A module file for Windows that links the C and C++ runtimes statically
@@ -148,8 +153,8 @@ void writeFile(const std::string& name, const std::string& bytes) {
 // What one stage of the check found: a failure, or nothing kept.
 using Finding = std::optional<CheckOutcome>;
 
-Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, Trail& trail) {
-    const Growth instances = measure(instanceCycles, [&](int i) {
+Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, int cycles, Trail& trail) {
+    const Growth instances = measure(cycles, [&](int i) {
         trail.note(1, i + 1, "makeModule, ModOpOpen and ModOpClose of a new instance");
         host::HostInstance instance(entries);
         instance.open();
@@ -172,9 +177,10 @@ Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, Trail& tra
 
 // Answers, besides its finding, what the module holds module-wide after
 // its first run.
-Finding runsLeaveNothing(const host::ModuleEntries& entries, std::mt19937& random, Trail& trail, LiveHeap& heldAfterFirst) {
+Finding runsLeaveNothing(const host::ModuleEntries& entries, int cycles, std::mt19937& random, Trail& trail,
+                         LiveHeap& heldAfterFirst) {
     TrailOnly trailOnly(trail);
-    const Growth runs = measure(scenarioCycles, [&](int) { runScenario(entries, random, trailOnly); });
+    const Growth runs = measure(cycles, [&](int) { runScenario(entries, random, trailOnly); });
     heldAfterFirst = runs.first;
     if (runs.overflowed()) {
         return tooManyBlocks();
@@ -209,7 +215,7 @@ EventPins eventPins(const std::vector<host::PinDescription>& pins) {
     return found;
 }
 
-Finding pinEventsLeaveNothing(const host::ModuleEntries& entries, const EventPins& pins, Trail& trail) {
+Finding pinEventsLeaveNothing(const host::ModuleEntries& entries, const EventPins& pins, int cycles, Trail& trail) {
     writeFile("ownership-a.vargo", "<>@ACEGH");
     writeFile("ownership-b.vargo", "<>@");
     host::HostInstance instance(entries);
@@ -219,7 +225,7 @@ Finding pinEventsLeaveNothing(const host::ModuleEntries& entries, const EventPin
     // file. The second cycle is the first to replace a buffer that the
     // ledger saw allocated.
     const Growth events = measure(
-        pinEventCycles,
+        cycles,
         [&](int i) {
             trail.note(3, i + 1, "a text pin names another file, every other pin changes");
             for (int32_t text : pins.texts) {
@@ -254,7 +260,7 @@ struct LoadCycles {
     bool evenPerLoad = true;  // every load after the first left the same
 };
 
-LoadCycles measureLoads(const std::string& modulePath, Trail& trail) {
+LoadCycles measureLoads(const std::string& modulePath, int libraryCycles, Trail& trail) {
     LoadCycles cycles;
     std::vector<LiveHeap> loadingAfter;
     loadingAfter.reserve(libraryCycles);  // nothing of the check's own may allocate in the cycles
@@ -304,8 +310,8 @@ bool isRuntimePoolPerLoad(const LoadCycles& cycles) {
 
 // Answers, besides its finding, the detail of what each load left that
 // the C and C++ runtimes account for, or a warning for the runtime's pool.
-Finding loadsLeaveNothing(const std::string& modulePath, Trail& trail, std::vector<std::string>& details) {
-    const LoadCycles cycles = measureLoads(modulePath, trail);
+Finding loadsLeaveNothing(const std::string& modulePath, int loads, Trail& trail, std::vector<std::string>& details) {
+    const LoadCycles cycles = measureLoads(modulePath, loads, trail);
     if (cycles.loading.overflowed()) {
         return tooManyBlocks();
     }
@@ -346,23 +352,24 @@ CheckOutcome checkOwnership(CheckContext& context) {
     hookRuntimeImports();
 #endif
     const host::ModuleEntries entries = watchedEntries(context.module());
-    if (Finding found = instancesReleaseTheirHeap(entries, trail)) {
+    const Cycles cycles = cyclesFor(context.cycleFactor());
+    if (Finding found = instancesReleaseTheirHeap(entries, cycles.instances, trail)) {
         return *found;
     }
     LiveHeap heldModuleWide;
-    if (Finding found = runsLeaveNothing(entries, context.random(), trail, heldModuleWide)) {
+    if (Finding found = runsLeaveNothing(entries, cycles.runs, context.random(), trail, heldModuleWide)) {
         return *found;
     }
-    if (Finding found = pinEventsLeaveNothing(entries, eventPins(context.pins()), trail)) {
+    if (Finding found = pinEventsLeaveNothing(entries, eventPins(context.pins()), cycles.pinEvents, trail)) {
         return *found;
     }
     std::vector<std::string> details = {"held module-wide after the first run: " +
                                         bytesAndBlocks(heldModuleWide.bytes, heldModuleWide.blocks)};
-    if (Finding found = loadsLeaveNothing(context.modulePath(), trail, details)) {
+    if (Finding found = loadsLeaveNothing(context.modulePath(), cycles.loads, trail, details)) {
         return *found;
     }
-    return pass(std::to_string(instanceCycles) + " instances, " + std::to_string(scenarioCycles) + " runs, " +
-                    std::to_string(pinEventCycles) + " rounds of pin changes and " + std::to_string(libraryCycles) +
+    return pass(std::to_string(cycles.instances) + " instances, " + std::to_string(cycles.runs) + " runs, " +
+                    std::to_string(cycles.pinEvents) + " rounds of pin changes and " + std::to_string(cycles.loads) +
                     " loads of the library leave the live heap as the first did",
                 details);
 }

@@ -64,6 +64,7 @@ Validation validate(const ValidationRequest& request, std::ostream& out, std::os
     settings.only = request.only;
     settings.foreground = request.reproduce;
     settings.modules = request.ourModulesEverywhere;
+    settings.strict = request.strict;
     std::vector<std::string> paths;
     for (const std::string& path : request.modules) {
         paths.push_back(absolutePath(path));

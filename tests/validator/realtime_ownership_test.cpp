@@ -142,3 +142,20 @@ TEST_F(CheckTest, AModuleWithOrdinaryBufferedStdioPassesEveryCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// --strict runs the checks that count in cycles four times as long.
+TEST_F(CheckTest, AStrictRunMakesFourTimesTheCycles) {
+    const tool_tests::ProgramRun run =
+        check(playerPath(), {"--strict", "--seconds", "0.5", "--seed", "2", "--only", "ownership", "lent-records"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(absent != nullptr ? skipLine("ownership")
+                                             : "  pass   ownership: 64 instances, 16 runs, 64 rounds of pin changes "
+                                               "and 32 loads of the library"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  pass   lent-records: 464 records lent"), std::string::npos) << run.out;
+}
+
+}  // namespace

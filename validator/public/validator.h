@@ -35,7 +35,13 @@ struct ValidationRequest {
     // The checks of VARGO_REC_1 and VARGO_PLAY_KICK_from_to shown for any
     // module, as skipped; without it they show for those two only.
     bool ourModulesEverywhere = false;
+    // The long run before a release: four times the cycles of the checks
+    // that count in cycles (the caller gives it strictSeconds of random
+    // sequences unless the user chose another length).
+    bool strict = false;
 };
+
+constexpr double strictSeconds = 30.0;
 
 struct Validation {
     int exitStatus = 0;  // 0: nothing failed; 1: a check failed; 3: a module crashed or hung the host
