@@ -148,10 +148,19 @@ bool NoteFilePlugin::handlePatch(const LV2_Atom* atom, int64_t frame, SequenceWr
         report(Problem::PathTooLong, length);
         return true;
     }
-    std::memcpy(path_, text, length);
-    path_[length] = '\0';
+    char path[fixedTextSize];
+    std::memcpy(path, text, length);
+    path[length] = '\0';
+    setPath(path);
     pathSet(path_);
     return true;
+}
+
+void NoteFilePlugin::setPath(const char* path) noexcept {
+    if (path != path_) {
+        std::memmove(path_, path, std::strlen(path) + 1);
+    }
+    savedPath_.publish(path_);
 }
 
 void NoteFilePlugin::announcePath(SequenceWriter& replies, int64_t frame) noexcept {
@@ -266,13 +275,15 @@ LV2_Worker_Status NoteFilePlugin::work(LV2_Worker_Respond_Function respond, LV2_
 
 LV2_State_Status NoteFilePlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
                                       const LV2_Feature* const* features) {
-    if (path_[0] == '\0') {
+    char path[fixedTextSize];
+    savedPath_.read(path);
+    if (path[0] == '\0') {
         return LV2_STATE_SUCCESS;
     }
     const PathFeatures paths(features);
     // The host's abstract path lets a session move with its files.
-    char* abstract = paths.mapPath != nullptr ? paths.mapPath->abstract_path(paths.mapPath->handle, path_) : nullptr;
-    const char* saved = abstract != nullptr ? abstract : path_;
+    char* abstract = paths.mapPath != nullptr ? paths.mapPath->abstract_path(paths.mapPath->handle, path) : nullptr;
+    const char* saved = abstract != nullptr ? abstract : path;
     const LV2_State_Status status =
         store(handle, urids_.noteFile, saved, std::strlen(saved) + 1, urids_.atomPath,
               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -307,7 +318,7 @@ LV2_State_Status NoteFilePlugin::restore(LV2_State_Retrieve_Function retrieve, L
     if (length >= fixedTextSize) {
         lv2_log_error(&logger_, "vargo: the restored note file path %s is longer than 399 bytes; not restored\n", path);
     } else {
-        std::memcpy(path_, path, length + 1);
+        setPath(path);
         pathRestored(path_);
     }
     paths.release(absolute);

@@ -21,6 +21,7 @@
 
 #include "fixed_text.h"
 #include "hosted_module.h"
+#include "saved_path.h"
 #include "sequence_writer.h"
 #include "worker_mail.h"
 
@@ -131,8 +132,10 @@ protected:
     double sampleRate_ = 44100.0;
     HostedModule module_;
     SequenceWriter output_;
-    // The note file's path as last set, answered by patch:Get and saved.
+    // The note file's path as last set, answered by patch:Get; every
+    // change goes through setPath(), so that save() finds it.
     char path_[fixedTextSize] = {};
+    void setPath(const char* path) noexcept;
     bool announcePending_ = false;  // the path is announced at the next run()
 
 private:
@@ -141,6 +144,7 @@ private:
     const char* uriOf(LV2_URID urid) const noexcept;
     void logReport(const ReportWork& report);
 
+    SavedPath savedPath_;  // path_ as save() reads it
     uint64_t droppedReported_ = 0;
     uint64_t lostReported_ = 0;
 };

@@ -221,7 +221,7 @@ private:
         if (pending_ == nullptr) {
             return;
         }
-        std::memcpy(path_, pending_->path, sizeof path_);
+        setPath(pending_->path);
         handedNotes = pending_->contents;
         module_.setText(player_pins::playFile, path_);
         handedNotes = nullptr;

@@ -64,7 +64,7 @@ void printModuleSummary(std::ostream& out, const ModuleReport& report) {
         out << std::endl;
         return;
     }
-    out << "  " << total << " checks: " << passed << " passed";
+    out << "  " << total << (total == 1 ? " check: " : " checks: ") << passed << " passed";
     const std::pair<Status, const char*> kinds[] = {{Status::Warn, " warned"},   {Status::Fail, " failed"},
                                                     {Status::Crash, " crashed"}, {Status::Hang, " hung"},
                                                     {Status::Skip, " skipped"}};

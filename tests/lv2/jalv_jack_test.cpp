@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -188,9 +189,20 @@ TEST(JalvOnJack, PlaysTheNoteFileOfItsStateOnBeat) {
     ASSERT_TRUE(jalv.started());
     ASSERT_TRUE(waitFor([&] { return jack_port_by_name(receiver.client, "vargo_player:midi_out") != nullptr; }, 30s))
         << "jalv did not bring up the player";
-    EXPECT_EQ(jack_connect(receiver.client, "vargo_test_receiver:play", "vargo_player:play"), 0);
-    EXPECT_EQ(jack_connect(receiver.client, "vargo_test_receiver:kick", "vargo_player:kick"), 0);
-    EXPECT_EQ(jack_connect(receiver.client, "vargo_player:midi_out", "vargo_test_receiver:in"), 0);
+    // jalv registers its ports before it activates, and JACK connects only
+    // the ports of active clients.
+    const auto connected = [&](const char* from, const char* to) {
+        const int result = jack_connect(receiver.client, from, to);
+        return result == 0 || result == EEXIST;
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return connected("vargo_test_receiver:play", "vargo_player:play") &&
+                   connected("vargo_test_receiver:kick", "vargo_player:kick") &&
+                   connected("vargo_player:midi_out", "vargo_test_receiver:in");
+        },
+        30s))
+        << "the player's ports could not be connected";
 
     // Each kick sends a note-on and, with next noteoff 1, its note-off.
     EXPECT_TRUE(waitFor([&] { return receiver.received.load() >= 8; }, 30s))
@@ -202,12 +214,23 @@ TEST(JalvOnJack, PlaysTheNoteFileOfItsStateOnBeat) {
     jackd.stop();
 
     // The notes of the file in order, each note-on followed by its note-off,
-    // from wherever in the sequence the first kick found it.
+    // from wherever in the sequence the first kick found it. Kicks before
+    // jalv had set next_noteoff may have sent a note-on alone: the check
+    // starts at the first note-off.
     const int count = receiver.received.load();
-    ASSERT_GE(count, 8);
-    const int first = receiver.events[0][1];
-    for (int i = 0; i + 1 < count; i += 2) {
-        const int note = 0x3c + (first - 0x3c + i / 2) % 6;
+    std::string received;
+    for (int i = 0; i < count; ++i) {
+        received += " " + std::to_string(receiver.events[i][0]) + "/" + std::to_string(receiver.events[i][1]);
+    }
+    SCOPED_TRACE("received:" + received);
+    int start = 0;
+    while (start + 1 < count && receiver.events[start + 1][0] != 0x80) {
+        ++start;
+    }
+    ASSERT_GE(count - start, 6);
+    const int first = receiver.events[start][1];
+    for (int i = start; i + 1 < count; i += 2) {
+        const int note = 0x3c + (first - 0x3c + (i - start) / 2) % 6;
         EXPECT_EQ(receiver.events[i][0], 0x90) << i;
         EXPECT_EQ(receiver.events[i][1], note) << i;
         EXPECT_EQ(receiver.events[i + 1][0], 0x80) << i;

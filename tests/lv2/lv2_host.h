@@ -198,8 +198,11 @@ private:
     static int vprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list arguments);
 
     LilvWorld* world_ = nullptr;
+    // Mapped from the test's threads and the plug-in's: under a lock, and in
+    // a deque, whose strings stay where they are.
+    mutable std::mutex uridMutex_;
     std::map<std::string, LV2_URID> urids_;
-    std::vector<std::string> uris_;
+    std::deque<std::string> uris_;
     LV2_URID_Map map_{};
     LV2_URID_Unmap unmap_{};
     LV2_Log_Log log_{};

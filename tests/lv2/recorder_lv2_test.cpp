@@ -1,7 +1,9 @@
 // The recorder as an LV2 plug-in against the recorder module file driven
 // by the module host in blocks of 64.
 #include <cstdlib>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "effect_watch.h"
 #include "host_instance.h"
@@ -289,6 +291,41 @@ TEST_F(Lv2Recorder, NotesWaitWhileTheWorkerQueueIsFull) {
                      {instance->patchSetPath(recorderNoteFileUri, file("take.vargo")), instance->midi(100, {0x90, 60, 1}),
                       instance->midi(300, {0x90, 61, 1}), instance->midi(3000, {0x90, 62, 1})});
     EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x3d\x3e");
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+// LV2 lets a host save while the plug-in runs: every save finds one of the
+// paths set, whole, however the runs that set them fall.
+TEST_F(Lv2Recorder, ASaveWhileRunsSetTheNoteFileFindsOnePathWhole) {
+    const std::string first = file(std::string(40, 'a') + ".vargo");
+    const std::string second = file(std::string(300, 'b') + ".vargo");
+    auto instance = recorder(first);
+    std::atomic<bool> running{true};
+    std::atomic<int> saves{0};
+    std::vector<std::string> torn;
+    std::thread saver([&] {
+        while (running.load()) {
+            const auto saved = instance->save("/nowhere");
+            const std::vector<uint8_t>& bytes = saved.at(recorderNoteFileUri).bytes;
+            const std::string path(bytes.begin(), bytes.end() - 1);
+            if (path != first && path != second && torn.size() < 3) {
+                torn.push_back(path);
+            }
+            ++saves;
+        }
+    });
+    for (int i = 0; i < 3000 || saves.load() < 100; ++i) {
+        instance->queue("midi_in", instance->patchSetPath(recorderNoteFileUri, i % 2 == 0 ? second : first));
+        instance->run(64);
+    }
+    running = false;
+    saver.join();
+    EXPECT_TRUE(torn.empty()) << torn.front();
 }
 
 }  // namespace

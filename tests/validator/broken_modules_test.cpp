@@ -104,14 +104,14 @@ TEST_F(CheckTest, TheReplayLineRepeatsTheFailureAloneInTheForeground) {
     EXPECT_EQ(replay.status, 1) << replay.out << replay.err;
     const std::string failure = first.out.substr(first.out.find("  FAIL   inputs: "));
     EXPECT_EQ(replay.out, brokenModulePath("input_writer") + " (seed 5)\n" +
-                              failure.substr(0, failure.find('\n') + 1) + "  1 checks: 0 passed, 1 failed\n");
+                              failure.substr(0, failure.find('\n') + 1) + "  1 check: 0 passed, 1 failed\n");
     EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{});
 
     const tool_tests::ProgramRun crash =
         check(brokenModulePath("crashing"), {"--seed", "5", "--only", "open-close", "--reproduce"});
     EXPECT_NE(crash.status, 0) << crash.out;
     EXPECT_EQ(crash.out.find("CRASH"), std::string::npos) << crash.out;
-    EXPECT_EQ(crash.out.find(" checks: "), std::string::npos) << crash.out;
+    EXPECT_EQ(crash.out.find(" check: "), std::string::npos) << crash.out;
 }
 
 // The checks of our two modules run on those two only; --modules shows
