@@ -4,8 +4,10 @@
 
 #include "commands.h"
 #include "file_bytes.h"
+#include "file_name.h"
 #include "text_table.h"
 #include "tool_error.h"
+#include "utf8_text.h"
 #include "validator.h"
 
 namespace vargo {
@@ -23,12 +25,23 @@ int listChecks(std::ostream& out) {
     return 0;
 }
 
+// The validator names the module files as it was given them, in the
+// system's code page.
+validator::Validation validateNamingModulesAsTyped(const validator::ValidationRequest& request, std::ostream& out,
+                                                   std::ostream& err) {
+    const Utf8Stream outInUtf8(out);
+    const Utf8Stream errInUtf8(err);
+    return validator::validate(request, out, err);
+}
+
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
     if (!(options.seconds > 0.0)) {
         throw ToolError("--seconds", "must be more than 0");
     }
     validator::ValidationRequest request;
-    request.modules = options.modules;
+    for (const std::string& module : options.modules) {
+        request.modules.push_back(moduleFileName(module));
+    }
     request.seconds = options.seconds;
     request.seed = options.seed ? *options.seed : std::random_device{}();
     request.budgetSeconds = options.timeout ? *options.timeout : 0.0;
@@ -40,9 +53,9 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     // The JSON file is named from where vargo was started, not from the
     // scratch folder the checks run in.
     std::error_code failure;
-    const std::filesystem::path absolute = std::filesystem::absolute(options.json, failure);
-    const std::string json = options.json.empty() || failure ? options.json : absolute.string();
-    const validator::Validation validation = validator::validate(request, out, err);
+    const std::filesystem::path absolute = std::filesystem::absolute(filePath(options.json), failure);
+    const std::string json = options.json.empty() || failure ? options.json : nameText(absolute);
+    const validator::Validation validation = validateNamingModulesAsTyped(request, out, err);
     if (!json.empty()) {
         replaceFile(json, validation.json);
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_name.h"
 #include "tool_error.h"
 
 namespace vargo {
@@ -14,11 +15,11 @@ namespace fs = std::filesystem;
 // files that do not exist yet by their spelling.
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code failure;
-    if (fs::equivalent(a, b, failure)) {
+    if (fs::equivalent(filePath(a), filePath(b), failure)) {
         return true;
     }
-    const fs::path left = fs::absolute(a, failure).lexically_normal();
-    const fs::path right = fs::absolute(b, failure).lexically_normal();
+    const fs::path left = fs::absolute(filePath(a), failure).lexically_normal();
+    const fs::path right = fs::absolute(filePath(b), failure).lexically_normal();
     return !failure && left == right;
 }
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "file_name.h"
 #include "interrupt_cleanup.h"
-#include "path_text.h"
 #include "tool_error.h"
 
 #if defined(_WIN32)
@@ -30,6 +30,18 @@ std::string systemReason() {
     return errno != 0 ? std::generic_category().message(errno) : std::string("the system gives no reason");
 }
 
+// The name with each letter outside ASCII as "_": a recorder writes its
+// temporary file itself, which the modules' 8-bit file names reach wherever
+// they reach the folder.
+std::string moduleSpelling(std::string name) {
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
 // Beside the target, so that the final rename stays on one file system.
 std::string temporaryPathFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
@@ -38,10 +50,10 @@ std::string temporaryPathFor(const std::string& target) {
 #else
     const long processId = static_cast<long>(getpid());
 #endif
-    const fs::path path(target);
-    const std::string name = "." + host::pathText(path.filename()) + ".partial-" + std::to_string(processId) + "-" +
-                             std::to_string(counter++);
-    return host::pathText(path.parent_path() / name);
+    const fs::path path = filePath(target);
+    const std::string name = "." + moduleSpelling(nameText(path.filename())) + ".partial-" +
+                             std::to_string(processId) + "-" + std::to_string(counter++);
+    return nameText(path.parent_path() / filePath(name));
 }
 
 // A file that is not a regular file, in words.
@@ -66,11 +78,11 @@ bool takesWritesThrough(fs::file_type type) {
 // file it names, so that the file is replaced and the link stays.
 std::string linkedFile(const std::string& target) {
     constexpr int mostLinks = 40;
-    fs::path path(target);
+    fs::path path = filePath(target);
     for (int links = 0;; ++links) {
         std::error_code failure;
         if (!fs::is_symlink(path, failure)) {
-            return host::pathText(path);
+            return nameText(path);
         }
         if (links == mostLinks) {
             throw ToolError(target, "cannot write: it leads through more than " + std::to_string(mostLinks) +
@@ -88,7 +100,7 @@ std::string linkedFile(const std::string& target) {
 // socket takes no output.
 fs::file_type outputType(const std::string& path, const std::string& target) {
     std::error_code ignored;
-    const fs::file_type type = fs::status(path, ignored).type();
+    const fs::file_type type = fs::status(filePath(path), ignored).type();
     if (type == fs::file_type::directory) {
         throw ToolError(target, "cannot write: it is a folder");
     }
@@ -103,7 +115,11 @@ fs::file_type outputType(const std::string& path, const std::string& target) {
 // refuses (a full device) is an error, never a success.
 void writeThrough(const std::string& path, const std::string& bytes, const std::string& target) {
     errno = 0;
+#if defined(_WIN32)
+    std::FILE* stream = _wfopen(filePath(path).c_str(), L"wb");
+#else
     std::FILE* stream = std::fopen(path.c_str(), "wb");
+#endif
     if (stream == nullptr) {
         throw ToolError(target, "cannot write: " + systemReason());
     }
@@ -117,7 +133,7 @@ void writeThrough(const std::string& path, const std::string& bytes, const std::
 
 void writeBytes(const std::string& path, const std::string& bytes, const std::string& target) {
     errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(filePath(path), std::ios::binary | std::ios::trunc);
     if (!file) {
         throw ToolError(target, "cannot write: " + systemReason());
     }
@@ -126,17 +142,17 @@ void writeBytes(const std::string& path, const std::string& bytes, const std::st
     if (!file) {
         const std::string reason = systemReason();
         std::error_code ignored;
-        fs::remove(path, ignored);
+        fs::remove(filePath(path), ignored);
         throw ToolError(target, "cannot write: " + reason);
     }
 }
 
 void renameOver(const std::string& from, const std::string& to, const std::string& target) {
     std::error_code failure;
-    fs::rename(from, to, failure);
+    fs::rename(filePath(from), filePath(to), failure);
     if (failure) {
         std::error_code ignored;
-        fs::remove(from, ignored);
+        fs::remove(filePath(from), ignored);
         throw ToolError(target, "cannot write: " + failure.message());
     }
 }
@@ -145,7 +161,7 @@ void renameOver(const std::string& from, const std::string& to, const std::strin
 
 void requireRegularFile(const std::string& path) {
     std::error_code failure;
-    const fs::file_status status = fs::status(path, failure);
+    const fs::file_status status = fs::status(filePath(path), failure);
     if (status.type() == fs::file_type::not_found) {
         throw ToolError(path, "no such file");
     }
@@ -164,7 +180,7 @@ void requireRegularFile(const std::string& path) {
 std::string readWholeFile(const std::string& path) {
     requireRegularFile(path);
     errno = 0;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(filePath(path), std::ios::binary);
     if (!file) {
         const std::string reason = systemReason();
         // Some systems refuse even to read a file that a recorder holds.
@@ -234,7 +250,7 @@ void PendingOutput::write(const std::string& bytes) {
 PendingOutput::~PendingOutput() {
     if (!committed_ && !writesThrough_) {
         std::error_code ignored;
-        fs::remove(temporaryPath_, ignored);
+        fs::remove(filePath(temporaryPath_), ignored);
         forgetTemporary(temporaryPath_);
     }
 }

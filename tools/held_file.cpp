@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "exclusive_file.h"
+#include "file_name.h"
 #include "tool_error.h"
 
 #if defined(_WIN32)
@@ -16,7 +17,15 @@ namespace vargo {
 const char* const heldByAnotherReason = "another program holds it (a recorder writing to it?)";
 
 int holdExclusively(const std::string& path, std::FILE*& held) {
+#if defined(_WIN32)
+    // The frame's exclusive open with the wide name: the modules' hold is
+    // this very share mode, so each refuses the other.
+    errno = 0;
+    held = _wfsopen(filePath(path).c_str(), L"r+b", _SH_DENYRW);
+    return held != nullptr ? 0 : errno != 0 ? errno : EACCES;
+#else
     return openExclusive(path.c_str(), "r+b", &held);
+#endif
 }
 
 int tryHolding(const std::string& path) {
@@ -35,7 +44,7 @@ bool isHeldByAnother(int error, const std::string& path) {
     if (error != EACCES) {
         return false;
     }
-    std::FILE* shared = _fsopen(path.c_str(), "rb", _SH_DENYNO);
+    std::FILE* shared = _wfsopen(filePath(path).c_str(), L"rb", _SH_DENYNO);
     if (shared != nullptr) {
         std::fclose(shared);
         return false;
@@ -49,7 +58,7 @@ bool isHeldByAnother(int error, const std::string& path) {
 
 HeldFile::HeldFile(const std::string& path) : path_(path) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) {
+    if (!std::filesystem::is_regular_file(filePath(path), ignored)) {
         return;  // nothing to hold: no recorder writes a file that is not there
     }
     const int error = holdExclusively(path, stream_);

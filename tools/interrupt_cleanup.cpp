@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -10,14 +12,18 @@
 #include <unistd.h>
 #endif
 
+#include "file_name.h"
+
 namespace vargo {
 namespace {
 
 // A fixed table, so that the interrupt, which may come at any moment, reads
 // it without allocating or locking. A command has a few outputs at a time.
+// The names are kept as the system's own, wide on Windows.
+using NameCharacter = std::filesystem::path::value_type;
 struct Temporary {
     std::atomic<bool> inUse{false};
-    char path[4096] = {};
+    NameCharacter path[4096] = {};
 };
 Temporary temporaries[16];
 
@@ -25,7 +31,7 @@ void removeTemporaries() {
     for (Temporary& temporary : temporaries) {
         if (temporary.inUse.load(std::memory_order_acquire)) {
 #if defined(_WIN32)
-            DeleteFileA(temporary.path);
+            DeleteFileW(temporary.path);
 #else
             unlink(temporary.path);
 #endif
@@ -59,12 +65,13 @@ void removeTemporariesOnInterrupt() {
 }
 
 void addTemporary(const std::string& path) {
-    if (path.size() >= sizeof temporaries[0].path) {
+    const std::filesystem::path::string_type name = filePath(path).native();
+    if (name.size() >= std::size(temporaries[0].path)) {
         return;  // no file system names a file that long
     }
     for (Temporary& temporary : temporaries) {
         if (!temporary.inUse.load(std::memory_order_acquire)) {
-            std::memcpy(temporary.path, path.c_str(), path.size() + 1);
+            std::memcpy(temporary.path, name.c_str(), (name.size() + 1) * sizeof(NameCharacter));
             temporary.inUse.store(true, std::memory_order_release);
             return;
         }
@@ -72,8 +79,9 @@ void addTemporary(const std::string& path) {
 }
 
 void forgetTemporary(const std::string& path) {
+    const std::filesystem::path::string_type name = filePath(path).native();
     for (Temporary& temporary : temporaries) {
-        if (temporary.inUse.load(std::memory_order_acquire) && path == temporary.path) {
+        if (temporary.inUse.load(std::memory_order_acquire) && name == temporary.path) {
             temporary.inUse.store(false, std::memory_order_release);
             return;
         }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "path_text.h"
+#include "file_name.h"
 #include "pin_description.h"
 #include "tool_error.h"
 
@@ -67,7 +67,7 @@ LoadedModule loadModule(const std::string& path) {
     }
 #endif
     std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    const std::filesystem::file_status status = std::filesystem::status(filePath(path), failure);
     if (status.type() == std::filesystem::file_type::not_found) {
         throw ToolError(path, "no such file");
     }
@@ -80,8 +80,8 @@ LoadedModule loadModule(const std::string& path) {
     }
     // An absolute path, so that the loader opens this very file rather than
     // searching its library folders for the name.
-    const std::string absolute = host::pathText(std::filesystem::absolute(path, failure));
-    const std::string loaded = failure ? path : absolute;
+    const std::filesystem::path absolute = std::filesystem::absolute(filePath(path), failure);
+    const std::string loaded = moduleFileName(failure ? path : nameText(absolute));
     host::ModelLoad load = host::loadModuleModel(loaded);
     if (load.fault != host::ModelFault::None) {
         throw ToolError(path, whyNotLoaded(load, loaded));

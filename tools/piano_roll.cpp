@@ -8,7 +8,6 @@
 
 #include "note_names.h"
 #include "text_table.h"
-#include "utf8_text.h"
 
 namespace vargo {
 namespace {
@@ -36,7 +35,7 @@ constexpr size_t mostLoopMarks = 400;
 // declares, with XML's special characters escaped.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (const char c : utf8FromCodePage(text)) {
+    for (const char c : text) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

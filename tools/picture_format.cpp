@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "file_bytes.h"
+#include "file_name.h"
 #include "interrupt_cleanup.h"
 #include "tool_error.h"
 
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool asksForPng(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
+    std::string extension = nameText(filePath(path).extension());
     for (char& c : extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -83,12 +84,12 @@ int render(const std::string& program, const std::string& svg, const std::string
 class TemporaryBeside {
 public:
     TemporaryBeside(const std::string& path, const char* suffix)
-        : path_((fs::path(path).parent_path() / ("." + fs::path(path).filename().string() + suffix)).string()) {
+        : path_(nameText(filePath(path).parent_path() / filePath("." + nameText(filePath(path).filename()) + suffix))) {
         addTemporary(path_);
     }
     ~TemporaryBeside() {
         std::error_code ignored;
-        fs::remove(path_, ignored);
+        fs::remove(filePath(path_), ignored);
         forgetTemporary(path_);
     }
     TemporaryBeside(const TemporaryBeside&) = delete;

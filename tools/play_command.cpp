@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
+#include "file_name.h"
 #include "pin_declaration.h"
 #include "held_file.h"
 #include "kick_plan.h"
@@ -219,7 +220,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     }
     const LoadedModule player = loadModule(options.player);
     PlayerSettings settings;
-    settings.noteFile = options.noteFile;
+    settings.noteFile = moduleFileName(options.noteFile);
     settings.sampleRate = options.sampleRate;
     settings.blockLength = options.blockLength;
     settings.kicks = plan.schedule;

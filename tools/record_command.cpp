@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
+#include "file_name.h"
 #include "pin_declaration.h"
 #include "loaded_module.h"
 #include "note_file_kind.h"
@@ -79,7 +80,7 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
     }
     const LoadedModule recorder = loadModule(options.recorder);
     std::error_code ignored;
-    if (std::filesystem::is_directory(options.output, ignored)) {
+    if (std::filesystem::is_directory(filePath(options.output), ignored)) {
         throw ToolError(options.output, "is a folder, not a file");
     }
 
@@ -98,11 +99,12 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
                                             "one as it is: give the take a name of its own, such as take.vargo");
     }
     pending.write(before);
-    if (pending.temporaryPath().size() >= moduleTextCapacity) {
+    const std::string take = moduleFileName(pending.temporaryPath());
+    if (take.size() >= moduleTextCapacity) {
         throw ToolError(options.output, "the path is too long: the recorder takes file names of up to " +
                                             std::to_string(moduleTextCapacity - 1) + " bytes");
     }
-    runRecorder(recorder, pending.temporaryPath(), feed.words, recordingBlockLength);
+    runRecorder(recorder, take, feed.words, recordingBlockLength);
     const std::string after = readWholeFile(pending.temporaryPath());
     const size_t recorded = after.size() >= before.size() ? after.size() - before.size() : 0;
     if (recorded != feed.noteOns || after.compare(0, before.size(), before) != 0) {

@@ -1,7 +1,7 @@
 // Text that vargo writes, in UTF-8 as browsers, editors and other programs
-// read it. On Windows, vargo takes file names in the system's 8-bit code
-// page, as the modules do, so a name it prints or draws is turned into UTF-8
-// on its way out; elsewhere names already are UTF-8.
+// read it. vargo's own texts are UTF-8 already; on Windows, what the host
+// model and the validator give in the system's 8-bit code page, as the
+// modules take names, is turned into UTF-8 here; elsewhere it already is.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,7 @@ namespace vargo {
 
 std::string utf8FromCodePage(const std::string& text);
 
-// While it lives, `stream` writes its text in UTF-8. Lines are turned whole,
+// While it lives, `stream` writes its text, given in the code page, in UTF-8. Lines are turned whole,
 // so that no character of the code page is cut in two.
 class Utf8Stream {
 public:

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -188,9 +189,20 @@ TEST(JalvOnJack, PlaysTheNoteFileOfItsStateOnBeat) {
     ASSERT_TRUE(jalv.started());
     ASSERT_TRUE(waitFor([&] { return jack_port_by_name(receiver.client, "vargo_player:midi_out") != nullptr; }, 30s))
         << "jalv did not bring up the player";
-    EXPECT_EQ(jack_connect(receiver.client, "vargo_test_receiver:play", "vargo_player:play"), 0);
-    EXPECT_EQ(jack_connect(receiver.client, "vargo_test_receiver:kick", "vargo_player:kick"), 0);
-    EXPECT_EQ(jack_connect(receiver.client, "vargo_player:midi_out", "vargo_test_receiver:in"), 0);
+    // jalv registers its ports before it activates, and JACK connects only
+    // the ports of active clients.
+    const auto connected = [&](const char* from, const char* to) {
+        const int result = jack_connect(receiver.client, from, to);
+        return result == 0 || result == EEXIST;
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return connected("vargo_test_receiver:play", "vargo_player:play") &&
+                   connected("vargo_test_receiver:kick", "vargo_player:kick") &&
+                   connected("vargo_player:midi_out", "vargo_test_receiver:in");
+        },
+        30s))
+        << "the player's ports could not be connected";
 
     // Each kick sends a note-on and, with next noteoff 1, its note-off.
     EXPECT_TRUE(waitFor([&] { return receiver.received.load() >= 8; }, 30s))

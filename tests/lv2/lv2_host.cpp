@@ -505,27 +505,41 @@ struct Store {
 
 }  // namespace
 
+namespace {
+
+// What save() and restore() are given: the session's path mapping, the
+// values, the plug-in's state interface.
+struct StateCall {
+    StateCall(Lv2Host& host, LilvInstance* instance, const std::string& sessionFolder,
+              std::map<std::string, PluginInstance::SavedValue>& values)
+        : paths{sessionFolder},
+          mapPath{&paths, &SessionPaths::abstractPath, &SessionPaths::absolutePath},
+          mapPathFeature{LV2_STATE__mapPath, &mapPath},
+          store{&host, &values},
+          state(static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface))),
+          handle(lilv_instance_get_handle(instance)) {}
+    SessionPaths paths;
+    LV2_State_Map_Path mapPath;
+    LV2_Feature mapPathFeature;
+    const LV2_Feature* features[2] = {&mapPathFeature, nullptr};
+    Store store;
+    const LV2_State_Interface* state;
+    LV2_Handle handle;
+};
+
+}  // namespace
+
 std::map<std::string, PluginInstance::SavedValue> PluginInstance::save(const std::string& sessionFolder) {
     std::map<std::string, SavedValue> values;
-    SessionPaths paths{sessionFolder};
-    LV2_State_Map_Path mapPath{&paths, &SessionPaths::abstractPath, &SessionPaths::absolutePath};
-    const LV2_Feature mapPathFeature{LV2_STATE__mapPath, &mapPath};
-    const LV2_Feature* features[] = {&mapPathFeature, nullptr};
-    const auto* state = static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
-    Store store{&host_, &values};
-    state->save(lilv_instance_get_handle(instance_), &Store::store, &store, LV2_STATE_IS_POD, features);
+    StateCall call(host_, instance_, sessionFolder, values);
+    call.state->save(call.handle, &Store::store, &call.store, LV2_STATE_IS_POD, call.features);
     return values;
 }
 
 int PluginInstance::restore(const std::map<std::string, SavedValue>& values, const std::string& sessionFolder) {
     auto copy = values;
-    SessionPaths paths{sessionFolder};
-    LV2_State_Map_Path mapPath{&paths, &SessionPaths::abstractPath, &SessionPaths::absolutePath};
-    const LV2_Feature mapPathFeature{LV2_STATE__mapPath, &mapPath};
-    const LV2_Feature* features[] = {&mapPathFeature, nullptr};
-    const auto* state = static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
-    Store store{&host_, &copy};
-    return state->restore(lilv_instance_get_handle(instance_), &Store::retrieve, &store, LV2_STATE_IS_POD, features);
+    StateCall call(host_, instance_, sessionFolder, copy);
+    return call.state->restore(call.handle, &Store::retrieve, &call.store, LV2_STATE_IS_POD, call.features);
 }
 
 }  // namespace lv2_test

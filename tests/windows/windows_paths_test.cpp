@@ -136,56 +136,65 @@ TEST_F(WindowsPaths, VargoUnpackedIntoAFolderTheCodePageCannotSpellSaysSo) {
     EXPECT_EQ(contentsOf(folder.path()), before);
 }
 
-// Files that exist reach vargo and the modules through their short (8.3)
-// names, which the system spells in ASCII.
-TEST_F(WindowsPaths, ExistingFilesTheCodePageCannotSpellAreOpenedThroughTheirShortNames) {
-    if (GetACP() == CP_UTF8) {
-        GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
-    }
-    // Two bass drum kicks on channel 10, a beat apart.
-    const std::string beat("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0"
+// Two bass drum kicks on channel 10, a beat apart.
+const std::string twoKicks("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0"
                            "MTrk\x00\x00\x00\x0D\x00\x99\x24\x64\x83\x60\x99\x24\x64\x00\xFF\x2F\x00",
                            35);
-    const std::wstring song = L"\u03a9 \u0431\u0438\u0442.mid";
-    const std::wstring take = L"\u03a9 take.vargo";
-    writeBytes(song, beat);
-    writeBytes(take, threeNotes);
-    const WideRun played = runWide(vargoProgram(), {L"play", take, L"--kicks-from", song, L"-o", L"out.mid"});
-    ASSERT_EQ(played.status, 0u) << played.err;
-    EXPECT_NE(played.out.find("out.mid: 1 track of"), std::string::npos) << played.out;
-    const WideRun recorded = runWide(vargoProgram(), {L"record", song, L"-o", L"again.vargo"});
-    ASSERT_EQ(recorded.status, 0u) << recorded.err;
-    EXPECT_EQ(bytesOf("again.vargo"), "\x24\x24");
+
+// Names of Cyrillic, Greek, CJK and German letters together, which no 8-bit
+// code page spells whole.
+const std::wstring unspellableNames[] = {L"\u0431\u0438\u0442 \u03a9", L"\u97f3\u697d", L"M\u00fcller \u041b\u0430\u0434"};
+
+// vargo opens songs, MIDI files, pictures and the note files it reads or
+// replaces itself, by their wide names: no short name is needed, so it works
+// for files yet to be made and on volumes that keep none.
+TEST_F(WindowsPaths, FilesVargoOpensItselfTakeNamesTheCodePageCannotSpell) {
+    writeBytes("take.vargo", threeNotes);
+    writeBytes("O.vargo", threeNotes);  // a look-alike that must stay untouched
+    for (const std::wstring& name : unspellableNames) {
+        const std::string text = windows_tests::utf8FromWide(name);
+        const std::wstring song = name + L" song.mid";
+        const std::wstring output = name + L" played.mid";
+        const std::wstring picture = name + L" roll.svg";
+        writeBytes(song, twoKicks);
+
+        const WideRun played =
+            runWide(vargoProgram(), {L"play", L"take.vargo", L"--kicks-from", song, L"-o", output, L"--picture", picture});
+        ASSERT_EQ(played.status, 0u) << text << ": " << played.err;
+        EXPECT_NE(played.out.find(text + " played.mid: 1 track of " + text + " song.mid"), std::string::npos) << played.out;
+        EXPECT_EQ(bytesOf(output).rfind("MThd", 0), 0u) << text;
+        EXPECT_NE(bytesOf(picture).find("<svg"), std::string::npos) << text;
+
+        // A note file that vargo itself makes and then lists.
+        const std::wstring take = name + L" take.vargo";
+        const WideRun recorded = runWide(vargoProgram(), {L"record", song, L"-o", take});
+        ASSERT_EQ(recorded.status, 0u) << text << ": " << recorded.err;
+        EXPECT_EQ(bytesOf(take), "\x24\x24") << text;
+        const std::wstring listing = name + L" notes.svg";
+        const WideRun listed = runWide(vargoProgram(), {L"notes", take, L"--picture", listing});
+        ASSERT_EQ(listed.status, 0u) << text << ": " << listed.err;
+        EXPECT_EQ(listed.out.rfind(text + " take.vargo: 2 notes", 0), 0u) << listed.out;
+        EXPECT_NE(bytesOf(listing).find("<title>" + text + " take.vargo"), std::string::npos) << text;
+    }
+    EXPECT_EQ(bytesOf("O.vargo"), threeNotes);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().filename().wstring().rfind(L".", 0), std::wstring::npos)
+            << "a temporary file stayed: " << windows_tests::utf8FromWide(entry.path().filename().wstring());
+    }
 }
 
-TEST_F(WindowsPaths, ANameTheCodePageCannotSpellIsRefusedByNameAndNothingIsWritten) {
+// The player module opens its note file itself, by an 8-bit name: an
+// existing file reaches it through its short (8.3) name, which the system
+// spells in ASCII.
+TEST_F(WindowsPaths, ANoteFileThePlayerReadsReachesItThroughItsShortName) {
     if (GetACP() == CP_UTF8) {
         GTEST_SKIP() << "the system's code page is UTF-8, which spells every name";
     }
-    // What the system would make of the names without the wide command line:
-    // a look-alike of the omega, and question marks.
-    writeBytes("O.vargo", threeNotes);
-    writeBytes("Omega.vargo", threeNotes);
-    const std::vector<std::wstring> before = contentsOf(folder.path());
-    for (const std::wstring unspellable : {L"\u03a9.vargo", L"\u97f3\u697d.vargo", L"Omega\u2126.mid"}) {
-        const std::vector<std::vector<std::wstring>> commands = {
-            {L"notes", unspellable},
-            {L"play", unspellable, L"-o", L"out.mid"},
-            {L"play", L"O.vargo", L"-o", unspellable},
-            {L"record", L"song.mid", L"-o", unspellable},
-        };
-        for (const std::vector<std::wstring>& command : commands) {
-            const WideRun run = runWide(vargoProgram(), command);
-            const std::string name = windows_tests::utf8FromWide(unspellable);
-            EXPECT_EQ(run.status, 1u) << name;
-            EXPECT_EQ(run.out, "") << name;
-            EXPECT_EQ(run.err.rfind("vargo: " + name + ": this name cannot be given to the modules", 0), 0u)
-                << run.err;
-            EXPECT_NE(run.err.find("8-bit file names in the system's code page"), std::string::npos) << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        }
-    }
-    EXPECT_EQ(contentsOf(folder.path()), before);
+    const std::wstring take = unspellableNames[0] + L" take.vargo";
+    writeBytes(take, threeNotes);
+    const WideRun played = runWide(vargoProgram(), {L"play", take, L"-o", L"out.mid"});
+    ASSERT_EQ(played.status, 0u) << played.err;
+    EXPECT_EQ(played.out.rfind(windows_tests::utf8FromWide(take) + ": 3 notes played by", 0), 0u) << played.out;
 }
 
 }  // namespace
