@@ -11,6 +11,7 @@
 #include <lv2/atom/util.h>
 
 #include "control_port.h"
+#include "exclusive_file.h"
 #include "note_file_plugin.h"
 #include "plugin_descriptor.h"
 #include "note_stream.h"
@@ -23,6 +24,11 @@ constexpr const char* recorderUri = "urn:vargo:lv2:recorder";
 constexpr const char* recorderNoteFileUri = "urn:vargo:lv2:recorder#noteFile";
 
 enum RecorderPort : uint32_t { MidiInPort, RecPort, DiagnosePort, NotifyPort };
+
+const char* openErrorText(int error) {
+    return error == notARegularFileError ? "it is no regular file (a folder, a FIFO or a device)"
+                                         : std::strerror(error);
+}
 
 // The worker's stream on the note file, one for the library as the
 // module's is, used only under the mail's drain lock.
@@ -136,7 +142,7 @@ private:
                 lv2_log_error(&logger_,
                               "vargo: the recorder cannot open the note file \"%s\": %s; it records nothing until "
                               "another note file is set\n",
-                              file.path, std::strerror(error));
+                              file.path, openErrorText(error));
             }
             break;
         }

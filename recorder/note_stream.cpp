@@ -5,7 +5,7 @@
 namespace recording {
 
 int NoteStream::open(const char* path) noexcept {
-    const int error = openExclusive(path, "a+b", &stream_);
+    const int error = openExclusiveRegularForAppend(path, &stream_);
     if (error == 0) {
         std::setvbuf(stream_, buffer_, _IOFBF, sizeof buffer_);
     }

@@ -1,5 +1,6 @@
-// The recorder's note file as an open stream: opened for appending in mode
-// "a+b" for exclusive use, written one buffered byte per note.
+// The recorder's note file as an open stream: a regular file opened for
+// appending in mode "a+b" for exclusive use, written one buffered byte per
+// note.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace recording {
 class NoteStream {
 public:
     // Opens `path`, creating it when missing; answers 0, or the open's error
-    // code. The stream takes its buffer from the object, so recording a note
+    // code. Without waiting: a FIFO, a device or a folder is refused. The stream takes its buffer from the object, so recording a note
     // never allocates.
     int open(const char* path) noexcept;
     bool isOpen() const noexcept { return stream_ != nullptr; }

@@ -5,6 +5,8 @@
 #include <random>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "effect_watch.h"
 #include "host_instance.h"
 #include "lv2_fixture.h"
@@ -148,16 +150,30 @@ TEST_F(Lv2Recorder, CleanupLeavesEveryNoteInTheFileAndAFileRecordedAgainGrows) {
     EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3c\x3e\x40");
 }
 
-TEST_F(Lv2Recorder, AFileThatCannotBeOpenedIsLoggedAndRecordsNothingUntilAnotherIsSet) {
-    auto instance = recorder(folder.path().string());
-    instance->setSignal("rec", std::vector<float>(8192, 1.0f));
-    instance->runFor(4096, 512, "midi_in", {instance->midi(100, {0x90, 60, 100})});
-    EXPECT_TRUE(logHas(host, "cannot open the note file")) << (host.log.empty() ? "" : host.log.front());
-    EXPECT_TRUE(logHas(host, "1 notes not recorded"));
-    instance->queue("midi_in", instance->patchSetPath(recorderNoteFileUri, file("take.vargo")));
-    instance->runFor(4096, 512, "midi_in", {instance->midi(100, {0x90, 61, 100})});
-    instance.reset();
-    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3d");
+TEST_F(Lv2Recorder, APathThatCannotBeOpenedIsLoggedAndRecordsNothingUntilAnotherIsSet) {
+    ASSERT_EQ(mkfifo(file("a fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;
+    } unopenable[] = {
+        {folder.path().string(), "Is a directory"},
+        {file("a fifo"), "it is no regular file"},
+        {"/dev/null", "it is no regular file"},
+    };
+    for (const auto& path : unopenable) {
+        SCOPED_TRACE(path.path);
+        host.log.clear();
+        auto instance = recorder(path.path);
+        instance->setSignal("rec", std::vector<float>(8192, 1.0f));
+        instance->runFor(4096, 512, "midi_in", {instance->midi(100, {0x90, 60, 100})});
+        EXPECT_TRUE(logHas(host, "cannot open the note file \"" + path.path + "\": " + path.why))
+            << (host.log.empty() ? "" : host.log.front());
+        EXPECT_TRUE(logHas(host, "1 notes not recorded"));
+        instance->queue("midi_in", instance->patchSetPath(recorderNoteFileUri, file("take.vargo")));
+        instance->runFor(4096, 512, "midi_in", {instance->midi(100, {0x90, 61, 100})});
+    }
+    // Each recorder appended its note to what the ones before it recorded.
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3d\x3d\x3d");
 }
 
 TEST_F(Lv2Recorder, AStateSavesTheNoteFileAndARestoredRecorderAppendsToIt) {

@@ -1,7 +1,15 @@
 // What reaches the note file, and when.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "exclusive_file.h"
 #include "recorder_fixture.h"
@@ -44,6 +52,26 @@ void setNoteFileForChild(const std::string& path) {
 std::string noteFileForChild() {
     const char* path = std::getenv(childNoteFileVariable);
     return path != nullptr ? path : "";
+}
+
+// Paths a user may name as the note file that hold no regular file, made in
+// `folder`.
+struct NoRegularFile {
+    const char* kind;
+    std::string path;
+};
+
+std::vector<NoRegularFile> pathsOfNoRegularFile(const testing_support::ScratchFolder& folder) {
+    std::filesystem::create_directory(folder.file("a folder"));
+    std::vector<NoRegularFile> paths = {{"folder", folder.file("a folder")}};
+#if defined(_WIN32)
+    paths.push_back({"device", "NUL"});
+#else
+    paths.push_back({"device", "/dev/null"});
+    EXPECT_EQ(mkfifo(folder.file("a fifo").c_str(), 0600), 0);
+    paths.push_back({"FIFO", folder.file("a fifo")});
+#endif
+    return paths;
 }
 
 }  // namespace
@@ -147,6 +175,42 @@ TEST_F(RecorderTest, AFailedOpenStopsRecordingUntilAFileOpens) {
     recorder->close();
     EXPECT_EQ(notesIn("first.vargo"), "\x01");
     EXPECT_EQ(notesIn("second.vargo"), "\x03");
+}
+
+TEST_F(RecorderTest, OnlyARegularFileIsOpenedAndTheOpenNeverWaits) {
+    for (const NoRegularFile& path : pathsOfNoRegularFile(folder)) {
+        SCOPED_TRACE(path.kind);
+        std::FILE* stream = nullptr;
+        EXPECT_NE(openExclusiveRegularForAppend(path.path.c_str(), &stream), 0);
+        EXPECT_EQ(stream, nullptr);
+    }
+}
+
+TEST_F(RecorderTest, NoNoteGoesToAPathThatIsNoRegularFile) {
+    auto recorder = openRecorder();
+    setRec(*recorder, 1.0f);
+    recorder->setText(recorder_pins::outFile, "first.vargo");
+    recorder->midi(noteOn(1));
+    const std::vector<NoRegularFile> paths = pathsOfNoRegularFile(folder);
+#if !defined(_WIN32)
+    // A reader on the FIFO, so that anything written into it would show.
+    const int fifoReader = open(folder.file("a fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifoReader, 0);
+#endif
+    for (const NoRegularFile& path : paths) {
+        recorder->setText(recorder_pins::outFile, path.path.c_str());
+        recorder->midi(noteOn(2));
+    }
+    recorder->setText(recorder_pins::outFile, "second.vargo");
+    recorder->midi(noteOn(3));
+    recorder->close();
+    EXPECT_EQ(notesIn("first.vargo"), "\x01");
+    EXPECT_EQ(notesIn("second.vargo"), "\x03");
+#if !defined(_WIN32)
+    char received = 0;
+    EXPECT_LE(read(fifoReader, &received, 1), 0);
+    close(fifoReader);
+#endif
 }
 
 TEST_F(RecorderTest, TwoInstancesShareTheGateAndTheFile) {
