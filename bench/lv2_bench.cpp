@@ -3,7 +3,8 @@
 // 64, one block) and per 1024 (one run of 1024, sixteen blocks). The plug-in
 // is loaded from the bundle as a host loads it, with the features it needs;
 // both play a loaded note file with PLAY high and KICK low, the path most
-// blocks take.
+// blocks take. Beside them, the floor of any run(): the call and the atom
+// ports' headers alone, with no process call.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -174,6 +175,49 @@ void moduleBlocks(benchmark::State& state, int blocks) {
     }
 }
 
+// The least any run() with an atom input and an atom output does besides
+// the module's process calls, as a plug-in of a few lines: it looks at the
+// input sequence's header and writes the empty output sequence's header,
+// within the output's capacity. Called as the player's run() is, through
+// the descriptor's function pointer, with the same steps on the host's side.
+struct AtomPorts {
+    const LV2_Atom_Sequence* in = nullptr;
+    LV2_Atom_Sequence* out = nullptr;
+    uint32_t sequenceType = 0;
+    uint32_t messages = 0;
+};
+
+void headersOnlyRun(LV2_Handle instance, uint32_t) {
+    auto* ports = static_cast<AtomPorts*>(instance);
+    if (ports->in->atom.size > sizeof(LV2_Atom_Sequence_Body)) {
+        ++ports->messages;
+    }
+    LV2_Atom_Sequence* const out = ports->out;
+    if (out->atom.size >= sizeof(LV2_Atom_Sequence)) {
+        out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        out->atom.type = ports->sequenceType;
+        out->body.unit = 0;
+        out->body.pad = 0;
+    }
+}
+
+void lv2RunFloor(benchmark::State& state) {
+    LV2_Atom_Sequence in{{sizeof(LV2_Atom_Sequence_Body), 1}, {0, 0}};
+    std::vector<uint64_t> output(1024);
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(output.data());
+    AtomPorts ports{&in, out, 1, 0};
+    const std::vector<std::vector<uint8_t>> scheduled;
+    void (*run)(LV2_Handle, uint32_t) = &headersOnlyRun;
+    for (auto _ : state) {
+        // The host may have changed the entry, so the call is not inlined.
+        benchmark::DoNotOptimize(run);
+        out->atom.size = static_cast<uint32_t>(output.size() * 8 - sizeof(LV2_Atom));
+        run(&ports, 64);
+        benchmark::DoNotOptimize(scheduled.empty());
+    }
+    benchmark::DoNotOptimize(ports.messages);
+}
+
 void lv2Run(benchmark::State& state, uint32_t frames) {
     Lv2Player player(noteFile());
     for (auto _ : state) {
@@ -188,7 +232,9 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(blocks, moduleBlocks, 16);
     benchmark::RegisterBenchmark("LV2 player run() of 64 frames", lv2Run, 64u);
     benchmark::RegisterBenchmark("LV2 player run() of 1024 frames", lv2Run, 1024u);
+    benchmark::RegisterBenchmark("LV2 run() floor: atom headers only, no process call", lv2RunFloor);
     compare("LV2 player run() of 64 frames", Comparison{block, 1.2, ""});
+    compare("LV2 run() floor: atom headers only, no process call", Comparison{block, 0.0, ""});
     compare("LV2 player run() of 1024 frames", Comparison{blocks, 1.2, ""});
     return true;
 }();

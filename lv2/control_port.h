@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 
 #include "hosted_module.h"
 
@@ -22,18 +23,26 @@ struct ControlPort {
     int16_t lowest;
     int16_t highest;
     const float* value = &unconnected;
-    // The host's value as last seen; NaN, unequal to every value, until the
-    // first run.
-    float seen = std::numeric_limits<float>::quiet_NaN();
+    // The bits of the host's value as last seen; until the first run a
+    // value no float's bits equal.
+    uint64_t seen = uint64_t{1} << 32;
 
-    // Real-time safe: one comparison while the host's value stays, a few
-    // and a store when it moved.
+    static uint32_t bitsOf(float value) noexcept {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+
+    // Compared by their bits, a value that stays is seen as staying even
+    // when it is NaN; a value whose bits changed but not its number (0 and
+    // -0) writes the pin value it already has.
     void update(HostedModule& module) noexcept {
         const float host = *value;
-        if (host == seen) {
+        const uint32_t bits = bitsOf(host);
+        if (bits == seen) {
             return;
         }
-        seen = host;
+        seen = bits;
         int16_t pinValue = lowest;  // NaN fails both comparisons and takes the lowest value
         if (host >= static_cast<float>(highest)) {
             pinValue = highest;
@@ -47,5 +56,17 @@ struct ControlPort {
         }
     }
 };
+
+// Whether any of `ports` holds a value unlike the one last seen: a load
+// and a comparison each, gathered into one answer, so that a run whose
+// controls stay takes one branch for all of them.
+template <size_t count>
+bool anyMoved(const ControlPort (&ports)[count]) noexcept {
+    uint64_t moved = 0;
+    for (const ControlPort& port : ports) {
+        moved |= ControlPort::bitsOf(*port.value) ^ port.seen;
+    }
+    return moved != 0;
+}
 
 }  // namespace lv2_adapter

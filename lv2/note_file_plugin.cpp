@@ -190,7 +190,7 @@ void NoteFilePlugin::report(Problem problem, uint64_t value) noexcept {
     schedule(&message, sizeof message);
 }
 
-void NoteFilePlugin::finishRun(const SequenceWriter& output) noexcept {
+void NoteFilePlugin::finishRunWithNews(const SequenceWriter& output) noexcept {
     if (!workerMail.empty() && workerMail.requestDrain()) {
         const WorkHeader drain{WorkKind::DrainMail};
         if (!schedule(&drain, sizeof drain)) {

@@ -103,7 +103,11 @@ protected:
     void report(Problem problem, uint64_t value) noexcept;
     // At the end of run(): asks for the worker to drain the mail and
     // reports newly dropped output events and lost mail.
-    void finishRun(const SequenceWriter& output) noexcept;
+    void finishRun(const SequenceWriter& output) noexcept {
+        if (!workerMail.empty() || output.dropped() != droppedReported_ || workerMail.lost() != lostReported_) {
+            finishRunWithNews(output);
+        }
+    }
 
     // Worker work that only one plug-in has.
     virtual LV2_Worker_Status workOn(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
@@ -143,6 +147,7 @@ private:
     static void mailDone(void* context);
     const char* uriOf(LV2_URID urid) const noexcept;
     void logReport(const ReportWork& report);
+    void finishRunWithNews(const SequenceWriter& output) noexcept;
 
     SavedPath savedPath_;  // path_ as save() reads it
     uint64_t droppedReported_ = 0;

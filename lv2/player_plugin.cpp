@@ -84,26 +84,20 @@ public:
         }
     }
 
+    // Most runs find the controls as they were, no message on the control
+    // input and nothing handed over: they write the empty output sequence,
+    // take three branches and make the block's process calls.
     void run(uint32_t frames) noexcept {
         output_.begin(midiOut_, urids_.atomSequence);
-        for (ControlPort& control : controls_) {
-            control.update(module_);
+        if (anyMoved(controls_)) {
+            updateControls();
         }
-        if (controlIn_ != nullptr) {
-            LV2_ATOM_SEQUENCE_FOREACH(controlIn_, event) {
-                // Replies go out first, at frame 0, before the notes.
-                handlePatch(&event->body, 0, output_);
-            }
+        if (controlIn_ != nullptr && controlIn_->atom.size > sizeof(LV2_Atom_Sequence_Body)) {
+            answerControlInput();
         }
-        if (loadUnscheduled_) {
-            pathSet(path_);
+        if (handOverDue()) {
+            handOver();
         }
-        takePendingLoad();
-        if (announcePending_) {
-            announcePending_ = false;
-            announcePath(output_, 0);
-        }
-        sendRetiredBuffers();
         constexpr uint32_t block = gridBlockLength;
         const uint32_t phase = static_cast<uint32_t>(gridPhase_);
         for (uint32_t frame = (block - phase) % block; frame < frames; frame += block) {
@@ -150,6 +144,37 @@ public:
     }
 
 private:
+    void updateControls() noexcept {
+        for (ControlPort& control : controls_) {
+            control.update(module_);
+        }
+    }
+
+    void answerControlInput() noexcept {
+        LV2_ATOM_SEQUENCE_FOREACH(controlIn_, event) {
+            // Replies go out first, at frame 0, before the notes.
+            handlePatch(&event->body, 0, output_);
+        }
+    }
+
+    // Whether a load, an announcement or memory for the worker waits.
+    bool handOverDue() const noexcept {
+        return loadUnscheduled_ || pending_ != nullptr || announcePending_ ||
+               (aging_ | retiredBuffers.count | unsent_) != 0;
+    }
+
+    void handOver() noexcept {
+        if (loadUnscheduled_) {
+            pathSet(path_);
+        }
+        takePendingLoad();
+        if (announcePending_) {
+            announcePending_ = false;
+            announcePath(output_, 0);
+        }
+        sendRetiredBuffers();
+    }
+
     // A load the host's worker queue had no room for is asked for again at
     // the next run.
     void pathSet(const char* path) noexcept override {

@@ -22,23 +22,6 @@ uint32_t midiLength(uint8_t status) noexcept {
 
 }  // namespace
 
-void SequenceWriter::begin(LV2_Atom_Sequence* port, uint32_t sequenceType) noexcept {
-    sequence_ = nullptr;
-    capacity_ = 0;
-    lastFrame_ = 0;
-    // The capacity is counted from the start of the buffer, header included,
-    // as the atom forge counts it: the safe reading of what hosts set.
-    if (port == nullptr || port->atom.size < sizeof(LV2_Atom_Sequence)) {
-        return;
-    }
-    sequence_ = port;
-    capacity_ = port->atom.size;
-    sequence_->atom.type = sequenceType;
-    sequence_->atom.size = sizeof(LV2_Atom_Sequence_Body);
-    sequence_->body.unit = 0;
-    sequence_->body.pad = 0;
-}
-
 bool SequenceWriter::append(int64_t frame, uint32_t type, uint32_t size, const void* body) noexcept {
     const uint32_t needed = lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + size);
     if (sequence_ == nullptr || frame < lastFrame_ || size > capacity_ ||

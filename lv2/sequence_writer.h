@@ -19,7 +19,24 @@ public:
     // Starts an empty sequence in the port buffer, whose atom.size the host
     // set to its capacity. A buffer too small even for the empty sequence is
     // left alone and takes no events.
-    void begin(LV2_Atom_Sequence* port, uint32_t sequenceType) noexcept;
+    // Inline: every run() writes its outputs' headers.
+    void begin(LV2_Atom_Sequence* port, uint32_t sequenceType) noexcept {
+        sequence_ = nullptr;
+        capacity_ = 0;
+        lastFrame_ = 0;
+        // The capacity is counted from the start of the buffer, header
+        // included, as the atom forge counts it: the safe reading of what
+        // hosts set.
+        if (port == nullptr || port->atom.size < sizeof(LV2_Atom_Sequence)) {
+            return;
+        }
+        sequence_ = port;
+        capacity_ = port->atom.size;
+        port->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        port->atom.type = sequenceType;
+        port->body.unit = 0;
+        port->body.pad = 0;
+    }
 
     // Appends an event whose body is `size` bytes of type `type` at `frame`
     // (not before the last event's frame). False when it was dropped.
