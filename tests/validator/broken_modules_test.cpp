@@ -39,14 +39,11 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
           "on, denormals-are-zero on (seed 5)"}},
 #endif
 #if defined(__i386__) || defined(_M_IX86)
-        // Instead of the precision each system starts a thread with.
+        // Instead of the precision the system starts a thread with: 64 bits
+        // on Linux and under Wine, 53 on Windows itself.
         {"x87_precision", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: x87 precision "
-#if defined(_WIN32)
-          "24 bits instead of 53 (seed 5)"}},
-#else
-          "24 bits instead of 64 (seed 5)"}},
-#endif
+          "24 bits instead of "}},
 #endif
 #if defined(VARGO_HOOKS_ABSENT)
         // The sanitizer keeps frames off the stack: there stack use is not measured.
