@@ -79,14 +79,10 @@ TEST_F(CheckTest, TheTableOfBrokenModulesNamesEachBuiltModule) {
         }
         EXPECT_EQ(std::strtoul(cells[1].c_str(), nullptr, 10), names) << row;
     }
-    const std::filesystem::path built = std::filesystem::path(brokenModulePath("hanging")).parent_path();
-    const std::string suffix = std::filesystem::path(brokenModulePath("hanging")).extension().string();
-    for (const auto& entry : std::filesystem::directory_iterator(built)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("broken_", 0) == 0 && entry.path().extension() == suffix) {
-            const std::string name = file.substr(7, file.size() - 7 - suffix.size());
-            EXPECT_EQ(named.count(name), 1u) << name << " is missing from the table in docs/validator.md";
-        }
+    std::istringstream built(VARGO_BROKEN_MODULES);
+    for (std::string target; std::getline(built, target, ',');) {
+        const std::string name = target.substr(std::string("broken_").size());
+        EXPECT_EQ(named.count(name), 1u) << name << " is missing from the table in docs/validator.md";
     }
 }
 
