@@ -147,6 +147,16 @@ void writeBytes(const std::string& path, const std::string& bytes, const std::st
     }
 }
 
+// The replaced file's permissions go to its new content, so that a mode the
+// user gave it outlives the rename; a new file keeps the default ones.
+void keepPermissions(const std::string& from, const std::string& to) {
+    std::error_code failure;
+    const fs::file_status status = fs::status(filePath(to), failure);
+    if (!failure && fs::is_regular_file(status)) {
+        fs::permissions(filePath(from), status.permissions(), fs::perm_options::replace, failure);
+    }
+}
+
 void renameOver(const std::string& from, const std::string& to, const std::string& target) {
     std::error_code failure;
     fs::rename(filePath(from), filePath(to), failure);
@@ -261,6 +271,7 @@ void PendingOutput::commit() {
         writeThrough(file_, bytesToWrite_, target_);
         return;
     }
+    keepPermissions(temporaryPath_, file_);
 #if defined(_WIN32)
     // Windows refuses to rename over a file that is open without delete
     // sharing, ours included, and so refuses it for a recorder's hold too:

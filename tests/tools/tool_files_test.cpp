@@ -42,6 +42,19 @@ TEST(ToolFiles, ReplaceFileWritesOrReplacesAndLeavesNothingElse) {
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.mid"});
 }
 
+TEST(ToolFiles, AReplacedFileKeepsItsPermissions) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows files have no mode bits beyond read-only, which takes no output";
+#endif
+    testing_support::ScratchFolder folder;
+    const std::string target = folder.file("out.mid");
+    vargo::replaceFile(target, "first");
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(target, chosen);
+    vargo::replaceFile(target, "second");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, chosen);
+}
+
 TEST(ToolFiles, OutputsThatCannotBeWrittenAreRefusedWithNothingLeft) {
     testing_support::ScratchFolder folder;
     fs::create_directory(folder.file("a folder"));
