@@ -1,6 +1,5 @@
 // The examples of docs/validator.md are what vargo check prints.
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -50,9 +49,14 @@ TEST_F(CheckTest, TheHangExampleIsWhatCheckPrints) {
 }
 
 // The table of how many of our broken modules each check catches names
-// modules that are built, counts the names it gives, and leaves out none
-// of the modules this build makes.
+// modules that the build makes, counts the names it gives, and leaves out
+// none of them.
 TEST_F(CheckTest, TheTableOfBrokenModulesNamesEachBuiltModule) {
+    std::set<std::string> built;
+    std::istringstream builtNames(VARGO_BROKEN_MODULES);
+    for (std::string target; std::getline(builtNames, target, ',');) {
+        built.insert(target.substr(std::string("broken_").size()));
+    }
     const std::string document = validatorDocument();
     const std::string header = "| check | broken modules it catches | which |\n|---|---|---|\n";
     const size_t start = document.find(header);
@@ -74,14 +78,12 @@ TEST_F(CheckTest, TheTableOfBrokenModulesNamesEachBuiltModule) {
             name = name.substr(0, name.find(' '));
             named.insert(name);
             if (!only32Bit || sizeof(void*) == 4) {
-                EXPECT_TRUE(std::filesystem::exists(brokenModulePath(name))) << row << ": " << name;
+                EXPECT_EQ(built.count(name), 1u) << row << ": " << name << " is no broken module of this build";
             }
         }
         EXPECT_EQ(std::strtoul(cells[1].c_str(), nullptr, 10), names) << row;
     }
-    std::istringstream built(VARGO_BROKEN_MODULES);
-    for (std::string target; std::getline(built, target, ',');) {
-        const std::string name = target.substr(std::string("broken_").size());
+    for (const std::string& name : built) {
         EXPECT_EQ(named.count(name), 1u) << name << " is missing from the table in docs/validator.md";
     }
 }
