@@ -30,9 +30,21 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         {"midi_on_input", {"--only", "random-sequences"}, 1,
          {"  FAIL   random-sequences: round 1, step ", ": MIDI sent on host pin 1, which is no MIDI output of the instance"}},
         {"slow", {"--only", "timing"}, 0, {"  warn   timing: median ", " blocks, more than a tenth of a 64-sample block at 48 kHz is 133.33 us"}},
-        {"floating_point", {"--only", "call-environment"}, 1,
+        {"rounding", {"--only", "call-environment"}, 1,
          {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: rounding toward "
           "zero instead of to nearest (seed 5)"}},
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+        {"flush_to_zero", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: flush-to-zero "
+          "on, denormals-are-zero on (seed 5)"}},
+#endif
+#if defined(__i386__) || defined(_M_IX86)
+        // Instead of the precision the system starts a thread with: 64 bits
+        // on Linux and under Wine, 53 on Windows itself.
+        {"x87_precision", {"--only", "call-environment"}, 1,
+         {"  FAIL   call-environment: process, KICK rising leaves the floating-point controls changed: x87 precision "
+          "24 bits instead of "}},
+#endif
 #if defined(VARGO_HOOKS_ABSENT)
         // The sanitizer keeps frames off the stack: there stack use is not measured.
         {"large_stack", {"--only", "call-environment"}, 0,
