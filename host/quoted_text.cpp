@@ -37,4 +37,14 @@ std::string quotedText(const std::string& text) {
     return quoted + "\"";
 }
 
+std::string shownName(const std::string& name) {
+    const size_t length = name.size();
+    const bool oneLineFeedAtEnd = length > 0 && name[length - 1] == '\n' &&
+                                  (length == 1 || (name[length - 2] != '\n' && name[length - 2] != '\r'));
+    if (oneLineFeedAtEnd) {
+        return quotedText(name.substr(0, length - 1)) + " and a line feed";
+    }
+    return quotedText(name);
+}
+
 }  // namespace host

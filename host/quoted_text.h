@@ -9,4 +9,9 @@ namespace host {
 // bytes of 128 or more written as C escapes, in double quotes.
 std::string quotedText(const std::string& text);
 
+// A module's name or identifier as a report shows it: quoted, with one line
+// feed at its end (the player's name has one) said in words rather than
+// shown as an escape.
+std::string shownName(const std::string& name);
+
 }  // namespace host

@@ -32,21 +32,11 @@ std::string cell(const char* given, const std::string& text) {
     return isPlainText(text) && !text.empty() ? text : host::quotedText(text);
 }
 
-// A name that ends in a line feed, as the player's does, says so in words
-// rather than showing the line feed as an escape.
-std::string shownName(const std::string& name) {
-    const std::string trimmed = nameInSentence(name);
-    if (trimmed + "\n" == name) {
-        return host::quotedText(trimmed) + " and a line feed";
-    }
-    return host::quotedText(name);
-}
-
 void printModule(const LoadedModule& module, std::ostream& out) {
     const host::ModuleProperties& properties = module.properties;
     out << module.path << '\n';
-    out << "  name:              " << shownName(properties.name) << '\n';
-    out << "  identifier:        " << shownName(properties.id)
+    out << "  name:              " << host::shownName(properties.name) << '\n';
+    out << "  identifier:        " << host::shownName(properties.id)
         << (properties.idIsName ? " (same address as the name)" : "") << '\n';
     out << "  interface version: " << properties.interfaceVersion << '\n';
     out << "  about:\n";

@@ -36,7 +36,7 @@ CheckOutcome checkProperties(CheckContext& context) {
     if (other.answer != 0 || !other.name.empty() || !other.about.empty()) {
         return fail("getModuleProperties describes a module 1; a library holds module 0 only");
     }
-    return pass(host::quotedText(properties.name) + ", interface version " + std::to_string(properties.interfaceVersion));
+    return pass(host::shownName(properties.name) + ", interface version " + std::to_string(properties.interfaceVersion));
 }
 
 }  // namespace validator

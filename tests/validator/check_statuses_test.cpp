@@ -25,6 +25,10 @@ TEST_F(CheckTest, BothModulesPassEveryCheckAndLeaveNoFileBehind) {
     for (const std::string& module : {recorderPath(), playerPath()}) {
         EXPECT_NE(run.out.find(module + " (seed 20260101)\n"), std::string::npos) << run.out;
     }
+    // The player's name ends in a line feed, said in words as vargo info says it.
+    EXPECT_NE(run.out.find("  pass   properties: \"VARGO_PLAY_KICK_from_to\" and a line feed, interface version 2230\n"),
+              std::string::npos)
+        << run.out;
     for (const std::string check : everyCheck) {
         // The timing of a build slowed by a sanitizer or valgrind may warn.
         const std::string passed = "  pass   " + check + ": ";
