@@ -2,7 +2,8 @@
 # packages are installed.
 
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# VARGO_JOBS caps the parallel build and test jobs (several builds on one machine).
+jobs=${VARGO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 say() { printf '%s\n' "$*" >&2; }
 
