@@ -134,8 +134,8 @@ private:
     const int32_t kick_;
     const int32_t playFile_;
     host::HostInstance instance_;
-    PlaybackModel playback_;
-    RingModel ring_;
+    note_model::PlaybackModel playback_;
+    note_model::RingModel ring_;
     int nextNoteOff_ = 0;
 };
 

@@ -200,7 +200,7 @@ void StressPatch::changeSettings() {
     Player& player = anyOf(players_);
     player.channel = static_cast<int16_t>(chance(16));
     player.velocity = static_cast<int16_t>(chance(128));
-    player.nextNoteOff = static_cast<int16_t>(chance(RingModel::size + 1));
+    player.nextNoteOff = static_cast<int16_t>(chance(note_model::RingModel::size + 1));
     player.instance->setEnum(player_pins::channel, player.channel);
     player.instance->setEnum(player_pins::velocity, player.velocity);
     player.instance->setEnum(player_pins::nextNoteOff, player.nextNoteOff);

@@ -1,5 +1,7 @@
 #include "note_model.h"
 
+namespace note_model {
+
 void RecordingModel::outFileChanged(const std::string& name) {
     openFile_ = name;
     files_[name];
@@ -27,3 +29,5 @@ MidiMessageWord RingModel::kicked(int nextNoteOff) {
     ringIndex_ = ringIndex_ + 1 < nextNoteOff ? ringIndex_ + 1 : 0;
     return slots_[ringIndex_];
 }
+
+}  // namespace note_model

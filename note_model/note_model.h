@@ -10,6 +10,8 @@
 
 #include "se_records.h"
 
+namespace note_model {
+
 // The REC gate and note file that all recorders of a process share.
 class RecordingModel {
 public:
@@ -70,3 +72,5 @@ private:
     int ringIndex_ = 0;
     MidiMessageWord slots_[size] = {};
 };
+
+}  // namespace note_model
