@@ -22,12 +22,24 @@ std::optional<int> PlaybackModel::kick() {
     return static_cast<signed char>(sequence_[position_++]);
 }
 
-MidiMessageWord RingModel::kicked(int nextNoteOff) {
-    if (nextNoteOff <= 0) {
-        return 0;
+std::vector<MidiMessageWord> RingModel::kicked(int nextNoteOff, MidiMessageWord noteOn) {
+    std::vector<MidiMessageWord> sent;
+    const int slotsInUse = nextNoteOff < size ? nextNoteOff : size;
+    const auto pitch = [](MidiMessageWord word) { return word & 0xFFFFu; };
+    for (int slot = 0; slot < slotsInUse; ++slot) {
+        if (slot != ringIndex_ && slots_[slot] != 0 && pitch(slots_[slot] - 0x80) == pitch(noteOn - 0x90)) {
+            sent.push_back(slots_[slot]);
+            slots_[slot] = 0;
+        }
     }
-    ringIndex_ = ringIndex_ + 1 < nextNoteOff ? ringIndex_ + 1 : 0;
-    return slots_[ringIndex_];
+    sent.push_back(noteOn);
+    if (slotsInUse > 0) {
+        ringIndex_ = ringIndex_ + 1 < slotsInUse ? ringIndex_ + 1 : 0;
+        if (slots_[ringIndex_] != 0) {
+            sent.push_back(slots_[ringIndex_]);
+        }
+    }
+    return sent;
 }
 
 }  // namespace note_model

@@ -85,10 +85,7 @@ public:
         made.sent = sent();
         if (const std::optional<int> note = playback_.kick()) {
             ring_.prepared(noteMessage(0x80, *note));
-            made.expected.push_back(noteMessage(0x90, *note));
-            if (const MidiMessageWord noteOff = ring_.kicked(nextNoteOff_)) {
-                made.expected.push_back(noteOff);
-            }
+            made.expected = ring_.kicked(nextNoteOff_, noteMessage(0x90, *note));
         }
         return made;
     }

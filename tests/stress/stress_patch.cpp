@@ -227,10 +227,7 @@ void StressPatch::kick() {
     std::vector<MidiMessageWord> expected;
     if (const std::optional<int> note = playback_.kick()) {
         player.ring.prepared(noteOff(*note, player.velocity, player.channel));
-        expected.push_back(noteOn(*note, player.velocity, player.channel));
-        if (const MidiMessageWord noteOff = player.ring.kicked(player.nextNoteOff)) {
-            expected.push_back(noteOff);
-        }
+        expected = player.ring.kicked(player.nextNoteOff, noteOn(*note, player.velocity, player.channel));
         ++notesPlayed_;
     }
     std::vector<MidiMessageWord> sent;

@@ -79,6 +79,46 @@ TEST_F(CommandTest, PlayedFilesRenderToSoundWithASynthesizer) {
     EXPECT_GT(rms, 20.0) << "the rendered melody is all but silent";
 }
 
+// The RMS of 16-bit stereo samples from `from` to `to` seconds at 44.1 kHz.
+double rmsBetween(const std::string& raw, double from, double to) {
+    const size_t first = static_cast<size_t>(from * 44100.0) * 4;
+    const size_t last = std::min(raw.size(), static_cast<size_t>(to * 44100.0) * 4);
+    double sumOfSquares = 0.0;
+    size_t samples = 0;
+    for (size_t i = first; i + 1 < last; i += 2, ++samples) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+        sumOfSquares += static_cast<double>(sample) * sample;
+    }
+    return samples == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(samples));
+}
+
+// Repeated pitches, with each note held over one or two kicks: a synth
+// hears every kick's note, the repeats too, for the length of its beat.
+TEST_F(CommandTest, EveryKicksNoteSoundsThroughASynthesizerRepeatedPitchesToo) {
+    REQUIRE_OR_SKIP(std::filesystem::exists("/usr/bin/fluidsynth"), "fluidsynth");
+    const std::string soundFont = installedSoundFont();
+    REQUIRE_OR_SKIP(!soundFont.empty(), "timgm6mb-soundfont");
+    writeFile("notes.vargo", "\x3C\x3C\x3C\x40\x40\x43");
+    for (const char* nextNoteOff : {"2", "3"}) {
+        SCOPED_TRACE(std::string("--next-noteoff ") + nextNoteOff);
+        ASSERT_EQ(runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--next-noteoff",
+                            nextNoteOff, "--velocity", "100"})
+                      .status,
+                  0);
+        const tool_tests::ProgramRun rendered =
+            runProgram("/usr/bin/fluidsynth", {"-n", "-i", "-q", "-g", "1.0", "-F", folder.file("out.raw"), "-T",
+                                               "raw", "-O", "s16", "-r", "44100", soundFont, folder.file("out.mid")});
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const std::string raw = fileBytes("out.raw");
+        // At 120 beats per minute a kick every half second; the last part of
+        // each beat, where a note ended at its start would long be silent
+        // (an RMS of some 30 against some 1000).
+        for (int kick = 0; kick < 6; ++kick) {
+            EXPECT_GT(rmsBetween(raw, kick * 0.5 + 0.3, kick * 0.5 + 0.5), 200.0) << "kick " << kick + 1;
+        }
+    }
+}
+
 TEST_F(CommandTest, TheExampleMelodyIsWhatItsScriptWrites) {
     REQUIRE_OR_SKIP(pythonHasMido(), "python3-mido");
     const tool_tests::ProgramRun made =
