@@ -33,7 +33,7 @@ struct PlayOptions {
     std::string player;
     double beatsPerMinute = 120.0;
     std::optional<int64_t> kicks;
-    std::optional<int> channel;
+    std::optional<int> channel;  // the channel pin's value: the MIDI channel less one, 0 to 15
     std::optional<int> velocity;
     std::optional<int> stepFrom;
     std::optional<int> stepTo;

@@ -76,13 +76,14 @@ struct PinValue {
     const char* option;
     const char* pin;
     std::optional<int> value;
+    int optionAbovePin = 0;  // what the option counts above the pin's value: 1 for channels
 };
 
 // Each value given must lie in the range the player declares for its pin.
 std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule& player,
                                                               const PlayOptions& options) {
     const PinValue values[] = {
-        {"--channel", player_pins::name(player_pins::channel), options.channel},
+        {"--channel", player_pins::name(player_pins::channel), options.channel, 1},
         {"--velocity", player_pins::name(player_pins::velocity), options.velocity},
         {"--step-from", player_pins::name(player_pins::stepFrom), options.stepFrom},
         {"--step-to", player_pins::name(player_pins::stepTo), options.stepTo},
@@ -98,10 +99,15 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
         const std::optional<host::EnumRange> range = player.pinNamed(value.pin).range;
         const host::EnumRange limits = range ? *range : host::EnumRange{-32768, 32767};
         if (*value.value < limits.minimum || *value.value > limits.maximum) {
-            throw ToolError(value.option, std::to_string(*value.value) + " is outside the range " +
-                                              std::to_string(limits.minimum) + " to " +
-                                              std::to_string(limits.maximum) + " of the player's \"" + value.pin +
-                                              "\" pin");
+            const std::string pinRange = std::to_string(limits.minimum) + " to " + std::to_string(limits.maximum);
+            throw ToolError(value.option,
+                            value.optionAbovePin == 0
+                                ? std::to_string(*value.value) + " is outside the range " + pinRange +
+                                      " of the player's \"" + value.pin + "\" pin"
+                                : std::to_string(*value.value + value.optionAbovePin) + " is outside the channels " +
+                                      std::to_string(limits.minimum + value.optionAbovePin) + " to " +
+                                      std::to_string(limits.maximum + value.optionAbovePin) + " of the player's \"" +
+                                      value.pin + "\" pin (pin values " + pinRange + ")");
         }
         checked.emplace_back(value.pin, static_cast<int16_t>(*value.value));
     }

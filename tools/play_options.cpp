@@ -19,7 +19,7 @@ const char* const playFooter =
     "the run ends when the sequence has played out. The MIDI file is a one-track file with every\n"
     "message the player sent at the time of its block, at 480 ticks per quarter note and the\n"
     "tempo of --bpm. The pin values are checked against the ranges the player declares.\n"
-    "Channels are listed 1 to 16; the channel pin counts 0 to 15.\n"
+    "Channels count 1 to 16, in the options as in the listings; the channel pin takes one less, 0 to 15.\n"
     "With --kicks-from SONG.mid the kicks come from a real beat instead: one at every note-on of the\n"
     "drum notes --kick-note (35 and 36, General MIDI's bass drums, unless given) on --kick-channel\n"
     "(10, the drum channel), at the song's own times, for the length of the song or --kicks. A note-on\n"
@@ -78,11 +78,17 @@ void addPlayCommand(CLI::App& app, int& status) {
                    used = 0;
                }
                if (used == 0 || used != text.size()) {
-                   throw CLI::ValidationError("--channel", text + " is neither a channel pin value, 0 to 15, nor auto");
+                   throw CLI::ValidationError("--channel", text + " is neither a MIDI channel, 1 to 16, nor auto");
                }
-               options->channel = value;
+               if (value < 1 || value > 16) {
+                   throw CLI::ValidationError("--channel", std::to_string(value) + " is no MIDI channel: vargo counts "
+                                                          "channels 1 to 16, as MIDI programs do (the player's "
+                                                          "channel pin takes one less, 0 to 15)");
+               }
+               options->channel = value - 1;
            },
-           "The channel pin, 0 to 15 (default 0), or auto: the lowest channel the --kicks-from song leaves free")
+           "The MIDI channel, 1 to 16 (default 1; the channel pin takes one less), or auto: the lowest channel the "
+           "--kicks-from song leaves free")
         ->type_name("C");
     play->add_option("--velocity", options->velocity, "The velocity pin, 0 to 127 (default 55)")->type_name("V");
     play->add_option("--step-from", options->stepFrom, "The step_from pin: where a loop starts again")

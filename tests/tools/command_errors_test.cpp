@@ -49,8 +49,6 @@ std::vector<ErrorCase> errorCases() {
          "missing.vargo: no such file"},
         {"PlayOneNote", {"play", "one.vargo", "-o", "out.mid", "--player", player},
          "one.vargo: holds 1 note; the player plays only sequences of two notes or more"},
-        {"PlayChannelOutOfRange", with(play, {"--channel", "16"}),
-         "--channel: 16 is outside the range 0 to 15 of the player's \"channel\" pin"},
         {"PlayVelocityOutOfRange", with(play, {"--velocity", "128"}), "--velocity: 128 is outside the range 0 to 127"},
         {"PlayStepFromBelowRange", with(play, {"--step-from", "-1"}), "--step-from: -1 is outside the range 0 to 2000"},
         {"PlayStepToAboveRange", with(play, {"--step-to", "2001"}), "--step-to: 2001 is outside the range 0 to 2000"},

@@ -37,7 +37,7 @@ TEST_F(CommandTest, PlayedFilesReadBackWithMidoAsThePlayerSentThem) {
     writeFile("notes.vargo", "\x3C\x3E\x40");
     const tool_tests::ProgramRun played = runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(),
                                                     "--sample-rate", "48000", "--next-noteoff", "2", "--channel",
-                                                    "2", "--velocity", "90"});
+                                                    "3", "--velocity", "90"});
     ASSERT_EQ(played.status, 0) << played.err;
     const tool_tests::ProgramRun read =
         runProgram(python, {sourceFolder + "/tests/tools/midi_events.py", folder.file("out.mid")});
@@ -503,7 +503,7 @@ TEST_F(CommandTest, AWholeSongRendersThroughASynthesizerAndFallsSilentAfterTheLa
               0);
     // Channel 9 of the song holds a bass that sounds until its note-off.
     const tool_tests::ProgramRun played =
-        runVargo({"play", "melody.vargo", "--kicks-from", realBeat, "--loop", "--next-noteoff", "3", "--channel", "8",
+        runVargo({"play", "melody.vargo", "--kicks-from", realBeat, "--loop", "--next-noteoff", "3", "--channel", "9",
                   "-o", "song.mid", "--picture", "song.svg", "--player", playerPath()});
     ASSERT_EQ(played.status, 0) << played.err;
     const double lastKick = lastNoteOnSeconds(played.out);

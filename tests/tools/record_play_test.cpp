@@ -72,7 +72,7 @@ const PlayCase playCases[] = {
       {1440, 0x80, 64}},
      55},
     {"NoteOffsRightAfterTheirNotes",
-     {"--next-noteoff", "1", "--channel", "3", "--velocity", "100", "--kicks", "2"},
+     {"--next-noteoff", "1", "--channel", "4", "--velocity", "100", "--kicks", "2"},
      {{0, 0x93, 60}, {0, 0x83, 60}, {480, 0x93, 62}, {480, 0x83, 62}},
      100},
     {"LoopWithinTheStepRange",
@@ -110,7 +110,7 @@ TEST_F(CommandTest, PlayWritesEveryMessageThePlayerSendsAtTheTimeOfItsBlock) {
 TEST_F(CommandTest, PlayListsTimeKindChannelNoteAndVelocity) {
     writeFile("notes.vargo", "\x3C\x45");
     const tool_tests::ProgramRun run =
-        runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--channel", "9"});
+        runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--channel", "10"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("time (s)  tick  kind      channel  name  note  velocity"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("0.000     0     note-on   10       C4    60    55"), std::string::npos) << run.out;
@@ -209,11 +209,11 @@ TEST_F(CommandTest, PlayWarnsOfAChannelTheSongUsesAndAutoTakesAFreeOne) {
         {{}, 0x90, "",
          "warning: song.mid plays on channel 1 too, the player's: the two parts sound on one instrument, and 2 of "
          "the player's 3 notes overlap notes of the song there, whose note-offs can cut them short; " + free},
-        {{"--channel", "1"}, 0x91, "",
+        {{"--channel", "2"}, 0x91, "",
          "warning: song.mid plays on channel 2 too, the player's: the two parts sound on one instrument; " + free},
         {{"--channel", "auto"}, 0x92,
          "--channel auto: the player plays on channel 3 (pin value 2), the lowest channel song.mid leaves free\n", ""},
-        {{"--channel", "4"}, 0x94, "", ""},
+        {{"--channel", "5"}, 0x94, "", ""},
     };
     for (const Case& test : cases) {
         std::vector<std::string> arguments = {"play", "notes.vargo", "--kicks-from", "song.mid", "-o", "out.mid",
@@ -227,10 +227,17 @@ TEST_F(CommandTest, PlayWarnsOfAChannelTheSongUsesAndAutoTakesAFreeOne) {
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written.back().message.status & 0x0F, test.status & 0x0F) << "the player's track comes last";
     }
-    const tool_tests::ProgramRun wrong = runVargo({"play", "notes.vargo", "-o", "out.mid", "--channel", "two"});
-    EXPECT_EQ(wrong.status, 2);
-    EXPECT_NE(wrong.err.find("--channel: two is neither a channel pin value, 0 to 15, nor auto"), std::string::npos)
-        << wrong.err;
+    const std::pair<const char*, const char*> refused[] = {
+        {"two", "--channel: two is neither a MIDI channel, 1 to 16, nor auto"},
+        {"0", "--channel: 0 is no MIDI channel: vargo counts channels 1 to 16, as MIDI programs do (the player's "
+              "channel pin takes one less, 0 to 15)"},
+        {"17", "--channel: 17 is no MIDI channel"},
+    };
+    for (const auto& [given, reason] : refused) {
+        const tool_tests::ProgramRun wrong = runVargo({"play", "notes.vargo", "-o", "out.mid", "--channel", given});
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_NE(wrong.err.find(reason), std::string::npos) << wrong.err;
+    }
 }
 
 TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMap) {
@@ -252,7 +259,7 @@ TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMa
         {"OtherChannel", {"--kick-note", "36", "--kick-channel", "1"}, {{768, 0x90, 60}, {1248, 0x80, 60}},
          "from 1 kick,"},
         {"Looped",
-         {"--loop", "--step-to", "1", "--channel", "4"},
+         {"--loop", "--step-to", "1", "--channel", "5"},
          {{0, 0x94, 60}, {480, 0x94, 62}, {1440, 0x94, 60}, {1920, 0x84, 60}, {1920, 0x84, 60}, {1920, 0x84, 62}},
          "from 3 kicks"},
     };
