@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "standard_midi_file.h"
@@ -53,7 +54,17 @@ std::string trackChunk(const TrackToWrite& track) {
     }
 
     uint64_t tick = 0;
+    auto tempo = track.tempoChanges.begin();
+    const auto appendTemposUntil = [&](uint64_t until) {
+        for (; tempo != track.tempoChanges.end() && tempo->tick <= until; ++tempo) {
+            appendVariableLength(events, tempo->tick - tick);
+            tick = tempo->tick;
+            events += "\xFF\x51\x03";
+            appendBigEndian(events, tempo->microsecondsPerQuarter, 3);
+        }
+    };
     for (const TimedMessage& timed : track.messages) {
+        appendTemposUntil(timed.tick);
         appendVariableLength(events, timed.tick - tick);
         tick = timed.tick;
         events += static_cast<char>(timed.message.status);
@@ -62,6 +73,7 @@ std::string trackChunk(const TrackToWrite& track) {
             events += static_cast<char>(timed.message.data2);
         }
     }
+    appendTemposUntil(track.endTick);
     appendVariableLength(events, track.endTick > tick ? track.endTick - tick : 0);
     events += "\xFF\x2F";
     events += '\0';
@@ -80,12 +92,38 @@ std::string writeSong(const TrackToWrite& track) {
 }
 
 std::string writeSongWithTrack(const Song& song, const TrackToWrite& added) {
-    std::string file;
-    appendHeader(file, 1, song.trackChunks.size() + 1, song.division.headerWord);
-    for (const std::string& chunk : song.trackChunks) {
-        file += chunk;
+    return writeSongWithTrack(song, added, TrackLayout{});
+}
+
+std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, const TrackLayout& layout) {
+    std::string tracks;
+    size_t count = 0;
+    for (size_t i = 0; i < song.trackChunks.size(); ++i) {
+        const int track = static_cast<int>(i);
+        if (layout.replaced == track) {
+            tracks += trackChunk(added);
+            ++count;
+        } else if (std::find(layout.dropped.begin(), layout.dropped.end(), track) == layout.dropped.end()) {
+            tracks += song.trackChunks[i];
+            ++count;
+        }
     }
-    return file + trackChunk(added);
+    if (!layout.replaced) {
+        tracks += trackChunk(added);
+        ++count;
+    }
+    std::string file;
+    appendHeader(file, 1, count, song.division.headerWord);
+    return file + tracks;
+}
+
+std::string writeTracks(const Song& song, const std::vector<TrackToWrite>& tracks) {
+    std::string file;
+    appendHeader(file, 1, tracks.size(), song.division.headerWord);
+    for (const TrackToWrite& track : tracks) {
+        file += trackChunk(track);
+    }
+    return file;
 }
 
 }  // namespace vargo::smf

@@ -45,6 +45,10 @@ struct PlayOptions {
     std::string kicksFrom;
     std::vector<int> kickNotes;       // empty for General MIDI's bass drums
     std::optional<int> kickChannel;  // 1 to 16
+    // The song's tracks, counted from 1, that the player's track takes the
+    // place of, and that the file leaves out.
+    std::optional<int> replaceTrack;
+    std::vector<int> dropTracks;
     std::string picture;             // a piano roll to draw, when given
     // Leaves the notes sounding at the end as the player left them, instead
     // of ending them one beat after the last kick.

@@ -25,7 +25,10 @@ const char* const playFooter =
     "(10, the drum channel), at the song's own times, for the length of the song or --kicks. A note-on\n"
     "of velocity 0 ends a note and is no kick. The player sees a kick only when KICK was low at the\n"
     "block start before it, so a kick within two blocks of the one before is merged into it. The MIDI\n"
-    "file holds the song's own tracks unchanged and one more with what the player sent.\n"
+    "file holds the song's own tracks unchanged and one more with what the player sent; --replace-track N\n"
+    "puts the player's track in the place of track N, with that track's name, program and channel, and\n"
+    "--drop-track N leaves track N out. With --kicks the file ends one beat after the last kick: every\n"
+    "track is cut there (keeping its name, tempo changes and channel messages), its notes released.\n"
     "When the kicks stop, the player has not yet sent the note-offs still due: vargo ends those notes\n"
     "one beat after the last kick that played, so that no note drones on (--hold-last does not).\n"
     "The player's notes on a channel the song plays on too sound on the same instrument: vargo warns\n"
@@ -60,7 +63,16 @@ void addPlayCommand(CLI::App& app, int& status) {
         ->type_name("C")
         ->check(wholeNumberIn(1, 16))
         ->needs(kicksFrom);
-    play->add_option("--kicks", options->kicks, "Number of kicks to send")
+    play->add_option("--replace-track", options->replaceTrack,
+                     "The player's track takes the place of this track of the song, counted from 1, with its "
+                     "name, program and (without --channel) channel")
+        ->type_name("N")
+        ->needs(kicksFrom);
+    play->add_option("--drop-track", options->dropTracks,
+                     "Leave this track of the song out of the file, counted from 1; repeat for more")
+        ->type_name("N")
+        ->needs(kicksFrom);
+    play->add_option("--kicks", options->kicks, "Number of kicks to send; the file then ends one beat after the last")
         ->type_name("N")
         ->check(wholeNumberIn(1, std::numeric_limits<int32_t>::max()));
     play->add_option_function<std::string>(

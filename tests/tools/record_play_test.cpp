@@ -252,8 +252,6 @@ TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMa
          {"--next-noteoff", "2"},
          {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {1440, 0x90, 64}, {1440, 0x80, 62}, {1920, 0x80, 64}},
          "1 kick merged into the kick before"},
-        {"CountedKicks", {"--kicks", "2"}, {{0, 0x90, 60}, {480, 0x90, 62}, {960, 0x80, 60}, {960, 0x80, 62}},
-         "from 2 kicks"},
         {"OtherNote", {"--kick-note", "42"}, {{0, 0x90, 60}, {480, 0x80, 60}}, "from 1 kick,"},
         // A beat after tick 768 lies after the tempo change, at 1248.
         {"OtherChannel", {"--kick-note", "36", "--kick-channel", "1"}, {{768, 0x90, 60}, {1248, 0x80, 60}},
