@@ -36,7 +36,8 @@ void addRecordCommand(CLI::App& app, int& status) {
         ->type_name("C")
         ->check(wholeNumberIn(1, 16));
     record->add_flag("--list-tracks", options->listTracks,
-                     "List the song's tracks with their names, channels, note-ons and drums, and record nothing");
+                     "List the song's tracks with their names, channels, General MIDI programs, pitch ranges, note-ons "
+                     "and drums, and record nothing");
     options->recorder = nameFromCodePage(host::moduleFileBesideProgram("VARGO_REC_1"));
     record->add_option("--recorder", options->recorder, "Recorder module file")
         ->type_name("PATH")

@@ -153,6 +153,19 @@ TEST_F(CommandTest, TheExampleNoteFileIsTheRecordingOfTheExampleMelody) {
 // long, with 1802 bass drum note-ons on channel 10.
 const char* const realBeat = "/usr/share/planetblupi/music/music004.mid";
 
+// Its tracks are named only "Track7" to "Track10": the listing tells them
+// apart by instrument and pitches.
+TEST_F(CommandTest, TheTracksOfARealSongAreToldApartByProgramAndPitches) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
+    const tool_tests::ProgramRun listed = runVargo({"record", realBeat, "--list-tracks"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const char* row : {"  2      Track7      7         Electric Guitar (muted)  G#2 to E5  2961      no\n",
+                            "  3      Track8      8         Clavi                    F2 to F4   2246      no\n",
+                            "  5      Track10     10        drums                    -          5196      yes\n"}) {
+        EXPECT_NE(listed.out.find(row), std::string::npos) << listed.out;
+    }
+}
+
 TEST_F(CommandTest, AMelodySteppedByARealDrumTrackSoundsOneNoteOnPerKickAtTheKicksTime) {
     REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
     REQUIRE_OR_SKIP(pythonHasMido(), "python3-mido");

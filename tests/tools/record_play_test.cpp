@@ -144,7 +144,7 @@ const std::string bassTrack = trackChunk({at(768, 0x90, 36, 100), at(900, 0x80, 
 TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
     vargo::smf::TrackToWrite bass;
     bass.name = "Bass";
-    bass.messages = {at(0, 0x91, 40, 100), at(240, 0x81, 40, 0), at(480, 0x91, 41, 100)};
+    bass.messages = {at(0, 0xC1, 33), at(0, 0x91, 40, 100), at(240, 0x81, 40, 0), at(480, 0x91, 41, 100)};
     bass.endTick = 480;
     vargo::smf::TrackToWrite drums;
     drums.name = "Drums";
@@ -156,19 +156,19 @@ TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
     const tool_tests::ProgramRun listed = runVargo({"record", "song.mid", "--list-tracks"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out,
-              "song.mid: 3 tracks; drums are the note-ons on channel 10\n"
-              "  track  name   channels  note-ons  drums\n"
-              "  -----  -----  --------  --------  -----\n"
-              "  1      -      -         0         no\n"
-              "  2      Bass   2         2         no\n"
-              "  3      Drums  2 10      3         some\n");
+              "song.mid: 3 tracks; drums are the note-ons on channel 10; programs as General MIDI names them\n"
+              "  track  name   channels  program                 pitches   note-ons  drums\n"
+              "  -----  -----  --------  ----------------------  --------  --------  -----\n"
+              "  1      -      -         -                       -         0         no\n"
+              "  2      Bass   2         Electric Bass (finger)  E2 to F2  2         no\n"
+              "  3      Drums  2 10      none: a piano           D3        3         some\n");
     struct Case {
         std::vector<std::string> part;
         std::string notes;
         std::string summary;
     };
     const Case cases[] = {
-        {{"--track", "2"}, "\x28\x29", "song.mid, track 2 (Bass): 3 channel messages with 2 note-ons fed to"},
+        {{"--track", "2"}, "\x28\x29", "song.mid, track 2 (Bass): 4 channel messages with 2 note-ons fed to"},
         {{"--channel", "10"}, "\x24\x26\x26", "song.mid, channel 10: 3 channel messages with 3 note-ons"},
         {{"--track", "3", "--channel", "2"}, "\x32", "song.mid, track 3 (Drums) on channel 2: 1 channel message"},
     };
