@@ -24,6 +24,9 @@ struct RecordOptions {
     std::optional<int> track;    // only this track, counted from 1
     std::optional<int> channel;  // only this channel, 1 to 16
     bool listTracks = false;     // list the song's tracks and record nothing
+    // The take goes into a new file that replaces the note file, instead of
+    // after the notes it holds.
+    bool replace = false;
 };
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err);
 
