@@ -396,6 +396,17 @@ TEST_F(PictureTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
     EXPECT_GT(facts.pngDark, 2000) << "the rendered picture shows its bars, names and marks";
 }
 
+// Repeated pitches held over a kick: each repeat is a bar of its own, from
+// its kick to the next but one, as a synth plays it.
+TEST_F(PictureTest, RepeatedPitchesAreBarsOfTheirOwn) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    const PictureFacts facts =
+        playedPicture("\x3C\x3C\x3C\x40\x40\x43", {"--sample-rate", "48000", "--next-noteoff", "2"});
+    expectBarsInPlace(facts, {{60, 0.0, 0.5}, {60, 0.5, 1.0}, {60, 1.0, 1.5}, {64, 1.5, 2.0}, {64, 2.0, 2.5},
+                              {67, 2.5, 3.0}});
+}
+
 // Thirty seconds wrap into lines of twelve, like a score: each line names
 // the pitches it shows, numbers its kicks and marks where the loop goes back.
 TEST_F(PictureTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndLoopJumps) {
