@@ -105,7 +105,7 @@ bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char
             maxBlockLength = *static_cast<const int32_t*>(option->value);
         }
     }
-    lv2_log_trace(&logger_, "vargo: %g Hz, periods of up to %d frames (0: not said); the module runs in blocks of %d on its own grid\n",
+    lv2_log_trace(&logger_, "vargo: %g Hz, periods of up to %d frames (0 when the host does not say); the module runs in blocks of %d on its own grid\n",
                   sampleRate_, static_cast<int>(maxBlockLength), static_cast<int>(gridBlockLength));
     return true;
 }
