@@ -191,7 +191,12 @@ CheckOutcome checkStopSilent(CheckContext& context) {
 
 CheckOutcome checkPlayback(CheckContext& context) {
     const std::string name = "model.vargo";
-    const std::string notes = writeRandomNotes(context.random(), name);
+    std::string notes = writeRandomNotes(context.random(), name);
+    // A pitch repeated at once and one after another note: a repeat ends the
+    // earlier note first, which the model says too.
+    notes[1] = notes[0];
+    notes[4] = notes[2];
+    writeNoteFile(name, notes);
     int kicks = 0;
     for (const int nextNoteOff : {0, 1, 3, 20}) {
         PlayerSession session(context);
@@ -209,7 +214,8 @@ CheckOutcome checkPlayback(CheckContext& context) {
         session.close();
     }
     return pass(std::to_string(kicks) + " kicks through a note file of " + std::to_string(fileNotes) +
-                " notes, with next noteoff 0, 1, 3 and 20, send the notes and note-offs the model says");
+                " notes, repeated pitches among them, with next noteoff 0, 1, 3 and 20, send the notes and "
+                "note-offs the model says");
 }
 
 }  // namespace validator
