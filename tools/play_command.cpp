@@ -159,10 +159,8 @@ PianoRoll rollOf(const PlayRun& played, const PlayOptions& options, const Loaded
     const Listing& listing = played.listing;
     const PlayerRun& run = played.run;
     const KickPlan& plan = played.plan;
-    const std::string& playerName = played.playerName;
-    const size_t noteCount = played.noteCount;
     PianoRoll roll;
-    roll.title = options.noteFile + " played by " + playerName + plan.description;
+    roll.title = options.noteFile + " played by " + played.playerName + plan.description;
     const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
                               ", step_to " + pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
@@ -177,7 +175,7 @@ PianoRoll rollOf(const PlayRun& played, const PlayOptions& options, const Loaded
     }
     const int stepFrom = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom).c_str());
     const int stepTo = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo).c_str());
-    const auto jumps = loopJumpKicks(noteCount, stepFrom, stepTo, options.loop);
+    const auto jumps = loopJumpKicks(played.noteCount, stepFrom, stepTo, options.loop);
     if (jumps) {
         for (int64_t kick = jumps->first; kick < run.kicksSent; kick += jumps->second) {
             roll.loopJumps.push_back(roll.kicks[static_cast<size_t>(kick)]);
@@ -187,10 +185,6 @@ PianoRoll rollOf(const PlayRun& played, const PlayOptions& options, const Loaded
     }
     return roll;
 }
-
-}  // namespace
-
-namespace {
 
 // The channel --channel auto chooses: the lowest the song leaves free.
 int freeChannel(const KickPlan& plan, const smf::Song& kept, const PlayOptions& options) {
@@ -220,9 +214,6 @@ size_t checkFiles(const PlayOptions& options) {
 // The channel pin: given, the lowest free one for auto, or in the place of
 // a replaced track, that track's channel.
 void chooseChannel(PlayOptions& options, PlayRun& played) {
-    if (!played.plan.song) {
-        return;
-    }
     if (options.autoChannel) {
         options.channel = freeChannel(played.plan, played.songKept, options);
     } else if (!options.channel && played.layout.replaced) {
