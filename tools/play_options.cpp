@@ -61,7 +61,7 @@ void addPlayCommand(CLI::App& app, int& status) {
         ->needs(kicksFrom);
     play->add_option("--kick-channel", options->kickChannel, "The channel of the drum notes, 1 to 16 (default 10)")
         ->type_name("C")
-        ->check(wholeNumberIn(1, 16))
+        ->check(midiChannel())
         ->needs(kicksFrom);
     play->add_option("--replace-track", options->replaceTrack,
                      "The player's track takes the place of this track of the song, counted from 1, with its "
@@ -92,10 +92,9 @@ void addPlayCommand(CLI::App& app, int& status) {
                if (used == 0 || used != text.size()) {
                    throw CLI::ValidationError("--channel", text + " is neither a MIDI channel, 1 to 16, nor auto");
                }
-               if (value < 1 || value > 16) {
-                   throw CLI::ValidationError("--channel", std::to_string(value) + " is no MIDI channel: vargo counts "
-                                                          "channels 1 to 16, as MIDI programs do (the player's "
-                                                          "channel pin takes one less, 0 to 15)");
+               const std::string problem = midiChannelProblem(value);
+               if (!problem.empty()) {
+                   throw CLI::ValidationError("--channel", problem);
                }
                options->channel = value - 1;
            },

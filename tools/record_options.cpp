@@ -35,7 +35,7 @@ void addRecordCommand(CLI::App& app, int& status) {
         ->check(wholeNumberIn(1, 65535));
     record->add_option("--channel", options->channel, "Record only this channel, 1 to 16")
         ->type_name("C")
-        ->check(wholeNumberIn(1, 16));
+        ->check(midiChannel());
     record->add_flag("--list-tracks", options->listTracks,
                      "List the song's tracks with their names, channels, General MIDI programs, pitch ranges, note-ons "
                      "and drums, and record nothing");
