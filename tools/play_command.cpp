@@ -187,8 +187,9 @@ PianoRoll rollOf(const PlayRun& played, const PlayOptions& options, const Loaded
 }
 
 // The channel --channel auto chooses: the lowest the song leaves free.
-int freeChannel(const KickPlan& plan, const smf::Song& kept, const PlayOptions& options) {
-    const std::optional<int> channel = lowestFreeChannel(plan.song ? channelsOf(kept) : std::set<int>{});
+int freeChannel(const PlayRun& played, const PlayOptions& options) {
+    const std::optional<int> channel =
+        lowestFreeChannel(played.plan.song ? channelsOf(played.keptSong()) : std::set<int>{});
     if (!channel) {
         throw ToolError("--channel", "auto: " + options.kicksFrom +
                                          " plays on every channel but 10; choose one with --channel C");
@@ -215,7 +216,7 @@ size_t checkFiles(const PlayOptions& options) {
 // a replaced track, that track's channel.
 void chooseChannel(PlayOptions& options, PlayRun& played) {
     if (options.autoChannel) {
-        options.channel = freeChannel(played.plan, played.songKept, options);
+        options.channel = freeChannel(played, options);
     } else if (!options.channel && played.layout.replaced) {
         options.channel = firstNoteChannel(*played.plan.song, *played.layout.replaced);
         played.channelOfReplacedTrack = options.channel.has_value();

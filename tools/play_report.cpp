@@ -91,7 +91,7 @@ void reportPlay(const PlayRun& played, const PlayOptions& options, std::ostream&
     }
     reportChannel(played, options, out);
     if (plan.song) {
-        const std::string collision = channelCollision(played.songKept, options.kicksFrom, played.channel, listing.bars);
+        const std::string collision = channelCollision(played.keptSong(), options.kicksFrom, played.channel, listing.bars);
         if (!collision.empty()) {
             err << "warning: " << collision << '\n';
         }

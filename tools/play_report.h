@@ -21,7 +21,10 @@ struct PlayRun {
     size_t noteCount = 0;  // of the note file
     KickPlan plan;
     smf::TrackLayout layout;  // the song's tracks left out or replaced
-    smf::Song songKept;       // the song's messages the file keeps
+    std::optional<smf::Song> songKept;  // the song's messages the file keeps, when not all
+
+    // The song as the file keeps it; only with a song.
+    const smf::Song& keptSong() const { return songKept ? *songKept : *plan.song; }
     int channel = 0;          // the channel pin's value the run used
     bool channelOfReplacedTrack = false;  // taken from the track the player's replaces
     PlayerRun run;

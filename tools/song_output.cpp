@@ -97,11 +97,22 @@ smf::TrackLayout trackLayoutOf(const smf::Song& song, const PlayOptions& options
     return layout;
 }
 
-smf::Song songKept(const smf::Song& song, const smf::TrackLayout& layout) {
-    smf::Song kept = song;
-    kept.messages.erase(std::remove_if(kept.messages.begin(), kept.messages.end(),
-                                       [&](const smf::TimedMessage& timed) { return isLeftOut(layout, timed.track); }),
-                        kept.messages.end());
+std::optional<smf::Song> songKept(const smf::Song& song, const smf::TrackLayout& layout) {
+    if (!layout.replaced && layout.dropped.empty()) {
+        return std::nullopt;
+    }
+    smf::Song kept;
+    kept.format = song.format;
+    kept.trackCount = song.trackCount;
+    kept.division = song.division;
+    kept.tempoChanges = song.tempoChanges;
+    kept.trackNames = song.trackNames;
+    kept.endTick = song.endTick;
+    for (const smf::TimedMessage& timed : song.messages) {
+        if (!isLeftOut(layout, timed.track)) {
+            kept.messages.push_back(timed);
+        }
+    }
     return kept;
 }
 

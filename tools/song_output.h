@@ -19,9 +19,10 @@ namespace vargo {
 // Throws ToolError.
 smf::TrackLayout trackLayoutOf(const smf::Song& song, const PlayOptions& options);
 
-// The song as the file written keeps it: without the messages of the tracks
-// left out or replaced. For the checks of the channels it leaves free.
-smf::Song songKept(const smf::Song& song, const smf::TrackLayout& layout);
+// The song as the file written keeps it, for the checks of the channels it
+// leaves free: without the messages of the tracks left out or replaced, and
+// without its track chunks; nothing when it keeps every track.
+std::optional<smf::Song> songKept(const smf::Song& song, const smf::TrackLayout& layout);
 
 // The channel, 0 to 15, of the first note-on of a track; nothing for a track
 // without notes.
