@@ -38,8 +38,27 @@ int64_t KickSchedule::firstBlockStartAtOrAfter(int64_t sample) const {
 
 int64_t KickSchedule::lastKickFrom(int64_t sample) const {
     if (samplesPerBeat_ == 0.0) {
-        const auto after = std::upper_bound(kickStarts_.begin(), kickStarts_.end(), sample);
-        return static_cast<int64_t>(after - kickStarts_.begin()) - 1;
+        const size_t count = kickStarts_.size();
+        size_t found = std::min(lastFound_, count);
+        if (found < count && kickStarts_[found] <= sample) {
+            // Most asks fall on the same kick or the next.
+            if (found + 1 < count && kickStarts_[found + 1] <= sample) {
+                ++found;
+                if (found + 1 < count && kickStarts_[found + 1] <= sample) {
+                    found = static_cast<size_t>(
+                        std::upper_bound(kickStarts_.begin() + static_cast<std::ptrdiff_t>(found), kickStarts_.end(),
+                                         sample) - kickStarts_.begin()) - 1;
+                }
+            }
+        } else {
+            const auto after = std::upper_bound(kickStarts_.begin(), kickStarts_.begin() + static_cast<std::ptrdiff_t>(found), sample);
+            if (after == kickStarts_.begin()) {
+                return -1;
+            }
+            found = static_cast<size_t>(after - kickStarts_.begin()) - 1;
+        }
+        lastFound_ = found;
+        return static_cast<int64_t>(found);
     }
     int64_t beat = static_cast<int64_t>(std::floor(static_cast<double>(sample) / samplesPerBeat_));
     while (beatStart(beat + 1) <= sample) {
@@ -71,6 +90,24 @@ bool KickSchedule::isHighWithin(int64_t from, int32_t length) const {
     }
     const int64_t kick = lastKickFrom(last);
     return kick >= 0 && kick < kickCount_ && pulseBlockStart(kick) >= from;
+}
+
+// As isHighWithin: only the last kick that starts in time can reach in,
+// from its start to the block start its pulse covers.
+std::optional<std::pair<int64_t, int64_t>> KickSchedule::pulseWithin(int64_t from, int32_t length) const {
+    const int64_t last = from + length - 1;
+    if (last < 0) {
+        return std::nullopt;
+    }
+    const int64_t kick = lastKickFrom(last);
+    if (kick < 0 || kick >= kickCount_) {
+        return std::nullopt;
+    }
+    const int64_t pulseEnd = pulseBlockStart(kick);
+    if (pulseEnd < from) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::max(kickStart(kick), from), std::min(pulseEnd, last));
 }
 
 }  // namespace vargo

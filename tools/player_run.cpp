@@ -1,5 +1,7 @@
 #include "player_run.h"
 
+#include <algorithm>
+
 #include "host_instance.h"
 
 namespace vargo {
@@ -36,15 +38,23 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
     PlayerRun run;
     run.endTime = static_cast<int32_t>(endSample);
     float* kick = instance.audio(kickPin);
-    for (instance.clock = -settings.blockLength; instance.clock < endSample;) {
+    const int32_t length = settings.blockLength;
+    std::fill(kick, kick + length, 0.0f);
+    bool kickWasHigh = false;  // somewhere in the block before
+    for (instance.clock = -length; instance.clock < endSample;) {
         const int32_t blockStart = instance.clock;
-        const bool pulsed = schedule.isHighWithin(blockStart, settings.blockLength);
-        for (int32_t i = 0; i < settings.blockLength; ++i) {
-            kick[i] = pulsed && schedule.isHigh(static_cast<int64_t>(blockStart) + i) ? 1.0f : 0.0f;
+        const auto pulse = schedule.pulseWithin(blockStart, length);
+        if (kickWasHigh) {
+            std::fill(kick, kick + length, 0.0f);
+        }
+        kickWasHigh = pulse.has_value();
+        if (pulse) {
+            std::fill(kick + (pulse->first - blockStart), kick + (pulse->second - blockStart) + 1, 1.0f);
         }
         const size_t sentBefore = instance.sentMidi.size();
         instance.process(0);
-        if (!schedule.isHigh(blockStart)) {
+        // The player looks at the block's first sample only.
+        if (!pulse || pulse->first != blockStart) {
             continue;
         }
         if (instance.sentMidi.size() == sentBefore) {

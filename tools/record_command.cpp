@@ -35,6 +35,7 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, const Song
     const double lastSample = static_cast<double>(std::numeric_limits<int32_t>::max() - 4 * recordingBlockLength);
     const std::vector<double> seconds = smf::messageSeconds(song);
     Feed feed;
+    feed.words.reserve(song.messages.size());
     for (size_t i = 0; i < song.messages.size(); ++i) {
         if (!part.holds(song.messages[i])) {
             continue;
