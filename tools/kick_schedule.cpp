@@ -10,6 +10,7 @@ KickSchedule::KickSchedule(double sampleRate, double beatsPerMinute, int32_t blo
 
 KickSchedule::KickSchedule(const std::vector<int64_t>& kickStarts, int32_t blockLength, int64_t maxKicks)
     : blockLength_(blockLength), kickCount_(0) {
+    kickStarts_.reserve(std::min(kickStarts.size(), static_cast<size_t>(std::max<int64_t>(maxKicks, 0))));
     for (const int64_t start : kickStarts) {
         if (static_cast<int64_t>(kickStarts_.size()) == maxKicks) {
             break;
@@ -82,18 +83,7 @@ bool KickSchedule::isHigh(int64_t sample) const {
 }
 
 // Pulses never overlap, so only the last kick that starts in time can reach
-// into the samples.
-bool KickSchedule::isHighWithin(int64_t from, int32_t length) const {
-    const int64_t last = from + length - 1;
-    if (last < 0) {
-        return false;
-    }
-    const int64_t kick = lastKickFrom(last);
-    return kick >= 0 && kick < kickCount_ && pulseBlockStart(kick) >= from;
-}
-
-// As isHighWithin: only the last kick that starts in time can reach in,
-// from its start to the block start its pulse covers.
+// into the samples, from its start to the block start its pulse covers.
 std::optional<std::pair<int64_t, int64_t>> KickSchedule::pulseWithin(int64_t from, int32_t length) const {
     const int64_t last = from + length - 1;
     if (last < 0) {

@@ -31,8 +31,6 @@ public:
     int64_t beatStart(int64_t beat) const;
     // Whether KICK is high at `sample`.
     bool isHigh(int64_t sample) const;
-    // Whether KICK is high anywhere in the `length` samples from `from`.
-    bool isHighWithin(int64_t from, int32_t length) const;
     // The samples of the `length` from `from` at which KICK is high: one
     // run of them at most, since pulses are at least a block apart. Answers
     // its first and last sample, or nothing when KICK is low throughout.

@@ -225,7 +225,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     settings.noteFile = moduleFileName(options.noteFile);
     settings.sampleRate = options.sampleRate;
     settings.blockLength = options.blockLength;
-    settings.kicks = plan.schedule;
+    settings.kicks = &plan.schedule;
     settings.endSample = plan.endSample;
     settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
@@ -243,6 +243,8 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     }
     const ClosingNoteOffs closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
     Listing listing = listMessages(run, plan, options.sampleRate);
+    // The listing holds every message now; a long play needs the room.
+    std::vector<PlayedMessage>().swap(run.messages);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
     bool summary = false;

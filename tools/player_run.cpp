@@ -18,7 +18,7 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
         enumValues.emplace_back(player.hostIndexOf(name, PinTypeEnum, role), value);
     }
 
-    const KickSchedule& schedule = settings.kicks;
+    const KickSchedule& schedule = *settings.kicks;
     const int64_t endSample = settings.endSample;
 
     host::InstanceOptions options;
@@ -37,6 +37,8 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
 
     PlayerRun run;
     run.endTime = static_cast<int32_t>(endSample);
+    // Most kicks send a note-on and a note-off.
+    run.messages.reserve(static_cast<size_t>(2 * schedule.kickCount() + 1));
     float* kick = instance.audio(kickPin);
     const int32_t length = settings.blockLength;
     std::fill(kick, kick + length, 0.0f);
@@ -51,13 +53,18 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
         if (pulse) {
             std::fill(kick + (pulse->first - blockStart), kick + (pulse->second - blockStart) + 1, 1.0f);
         }
-        const size_t sentBefore = instance.sentMidi.size();
         instance.process(0);
+        // Taken block by block, so that a long play holds its messages once.
+        const bool sent = !instance.sentMidi.empty();
+        for (const host::SentMidi& message : instance.sentMidi) {
+            run.messages.push_back(PlayedMessage{message.time, message.message});
+        }
+        instance.sentMidi.clear();
         // The player looks at the block's first sample only.
         if (!pulse || pulse->first != blockStart) {
             continue;
         }
-        if (instance.sentMidi.size() == sentBefore) {
+        if (!sent) {
             if (settings.endsWhenSilent) {
                 run.endTime = blockStart;
                 break;
@@ -65,9 +72,6 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
             ++run.silentKicks;
         }
         ++run.kicksSent;
-    }
-    for (const host::SentMidi& sent : instance.sentMidi) {
-        run.messages.push_back(PlayedMessage{sent.time, sent.message});
     }
     return run;
 }
