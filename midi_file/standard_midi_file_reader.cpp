@@ -363,8 +363,6 @@ bool readSong(const std::string& bytes, Song& song, std::string& error) {
         std::stable_sort(messages.begin(), messages.end(), earlier);
     }
     std::stable_sort(tempoChanges.begin(), tempoChanges.end(), earlier);
-    // A song of millions of messages is kept for the whole command.
-    messages.shrink_to_fit();
     song.messages = std::move(messages);
     song.tempoChanges = std::move(tempoChanges);
     return true;
