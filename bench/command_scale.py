@@ -22,28 +22,20 @@ import os
 import random
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
+
+# The fuzz corpus's writer of Standard MIDI File pieces.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
+from make_midi_file_corpus import header, track, variable_length  # noqa: E402
 
 SIZES = (10_000, 100_000, 1_000_000)
 RUNS = 3
 
 
-def variable_length(value):
-    groups = [value & 0x7F]
-    value >>= 7
-    while value:
-        groups.append(0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(reversed(groups))
-
-
 def one_track_song(events):
-    body = b"".join(events) + b"\x00\xff\x2f\x00"
-    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) +
-            b"MTrk" + struct.pack(">I", len(body)) + body)
+    return header(0, 1) + track(*events, b"\x00\xff\x2f\x00")
 
 
 def write_inputs(folder, n):
