@@ -52,7 +52,8 @@ int64_t KickSchedule::lastKickFrom(int64_t sample) const {
                 }
             }
         } else {
-            const auto after = std::upper_bound(kickStarts_.begin(), kickStarts_.begin() + static_cast<std::ptrdiff_t>(found), sample);
+            const auto after =
+                std::upper_bound(kickStarts_.begin(), kickStarts_.begin() + static_cast<std::ptrdiff_t>(found), sample);
             if (after == kickStarts_.begin()) {
                 return -1;
             }

@@ -145,10 +145,11 @@ Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRa
     listing.track.messages.reserve(run.messages.size());
     listing.times.reserve(run.messages.size());
     RollBarMaker bars(run.endTime / sampleRate);
-    bars.bars.reserve(static_cast<size_t>(std::count_if(run.messages.begin(), run.messages.end(), [](const PlayedMessage& played) {
+    const auto isSoundingNoteOn = [](const PlayedMessage& played) {
         const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
         return message && message->isNoteOn() && message->data2 > 0;
-    })));
+    };
+    bars.bars.reserve(static_cast<size_t>(std::count_if(run.messages.begin(), run.messages.end(), isSoundingNoteOn)));
     for (const PlayedMessage& played : run.messages) {
         const uint64_t tick = plan.tickAt(played.time);
         const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
