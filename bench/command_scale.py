@@ -26,7 +26,9 @@ import subprocess
 import sys
 import tempfile
 
-# The fuzz corpus's writer of Standard MIDI File pieces.
+# The fuzz corpus's writer of Standard MIDI File pieces, imported without
+# leaving compiled files in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
 from make_midi_file_corpus import header, track, variable_length  # noqa: E402
 
