@@ -121,6 +121,6 @@ std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, cons
 
 // The bytes of a format 1 file of the song's resolution holding `tracks`,
 // written anew (a song cut short, for instance). Throws as writeSong does.
-std::string writeTracks(const Song& song, const std::vector<TrackToWrite>& tracks);
+std::string writeTracks(const Song& song, const std::vector<const TrackToWrite*>& tracks);
 
 }  // namespace vargo::smf

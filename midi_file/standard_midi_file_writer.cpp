@@ -28,6 +28,14 @@ void appendVariableLength(std::string& out, uint64_t value) {
     out += groups[0];
 }
 
+size_t variableLengthSize(uint64_t value) {
+    size_t size = 1;
+    for (value >>= 7; value != 0; value >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
 void appendHeader(std::string& file, int format, size_t tracks, uint16_t division) {
     if (tracks > 0xFFFF) {
         throw std::length_error("a MIDI file holds at most 65535 tracks");
@@ -39,8 +47,21 @@ void appendHeader(std::string& file, int format, size_t tracks, uint16_t divisio
     appendBigEndian(file, division, 2);
 }
 
-std::string trackChunk(const TrackToWrite& track) {
-    std::string events;
+// Appends the track's chunk to `file`: the events straight behind the
+// chunk's header, whose length is filled in at the end, since a track may
+// hold millions of messages.
+void appendTrackChunk(std::string& file, const TrackToWrite& track) {
+    const size_t header = file.size();
+    file += "MTrk";
+    appendBigEndian(file, 0, 4);
+    size_t eventBytes = track.name.size() + 32 + 8 * track.tempoChanges.size();
+    uint64_t previous = 0;
+    for (const TimedMessage& timed : track.messages) {
+        eventBytes += variableLengthSize(timed.tick - previous) + 1 + channelMessageDataLength(timed.message.status);
+        previous = timed.tick;
+    }
+    file.reserve(file.size() + eventBytes);
+    std::string& events = file;
     if (!track.name.empty()) {
         appendVariableLength(events, 0);
         events += "\xFF\x03";
@@ -78,9 +99,9 @@ std::string trackChunk(const TrackToWrite& track) {
     events += "\xFF\x2F";
     events += '\0';
 
-    std::string chunk = "MTrk";
-    appendBigEndian(chunk, static_cast<uint32_t>(events.size()), 4);
-    return chunk + events;
+    std::string length;
+    appendBigEndian(length, static_cast<uint32_t>(file.size() - header - 8), 4);
+    file.replace(header + 4, 4, length);
 }
 
 }  // namespace
@@ -88,7 +109,8 @@ std::string trackChunk(const TrackToWrite& track) {
 std::string writeSong(const TrackToWrite& track) {
     std::string file;
     appendHeader(file, 0, 1, track.ticksPerQuarter);
-    return file + trackChunk(track);
+    appendTrackChunk(file, track);
+    return file;
 }
 
 std::string writeSongWithTrack(const Song& song, const TrackToWrite& added) {
@@ -96,32 +118,39 @@ std::string writeSongWithTrack(const Song& song, const TrackToWrite& added) {
 }
 
 std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, const TrackLayout& layout) {
-    std::string tracks;
-    size_t count = 0;
+    const auto kept = [&](int track) {
+        return layout.replaced != track &&
+               std::find(layout.dropped.begin(), layout.dropped.end(), track) == layout.dropped.end();
+    };
+    size_t count = layout.replaced ? 0 : 1;
+    size_t songBytes = 0;
     for (size_t i = 0; i < song.trackChunks.size(); ++i) {
-        const int track = static_cast<int>(i);
-        if (layout.replaced == track) {
-            tracks += trackChunk(added);
+        if (kept(static_cast<int>(i)) || layout.replaced == static_cast<int>(i)) {
             ++count;
-        } else if (std::find(layout.dropped.begin(), layout.dropped.end(), track) == layout.dropped.end()) {
-            tracks += song.trackChunks[i];
-            ++count;
+        }
+        songBytes += kept(static_cast<int>(i)) ? song.trackChunks[i].size() : 0;
+    }
+    std::string file;
+    file.reserve(14 + songBytes);
+    appendHeader(file, 1, count, song.division.headerWord);
+    for (size_t i = 0; i < song.trackChunks.size(); ++i) {
+        if (layout.replaced == static_cast<int>(i)) {
+            appendTrackChunk(file, added);
+        } else if (kept(static_cast<int>(i))) {
+            file += song.trackChunks[i];
         }
     }
     if (!layout.replaced) {
-        tracks += trackChunk(added);
-        ++count;
+        appendTrackChunk(file, added);
     }
-    std::string file;
-    appendHeader(file, 1, count, song.division.headerWord);
-    return file + tracks;
+    return file;
 }
 
-std::string writeTracks(const Song& song, const std::vector<TrackToWrite>& tracks) {
+std::string writeTracks(const Song& song, const std::vector<const TrackToWrite*>& tracks) {
     std::string file;
     appendHeader(file, 1, tracks.size(), song.division.headerWord);
-    for (const TrackToWrite& track : tracks) {
-        file += trackChunk(track);
+    for (const TrackToWrite* track : tracks) {
+        appendTrackChunk(file, *track);
     }
     return file;
 }

@@ -117,10 +117,12 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
 }
 
 // The player's track: in a file of its own at the even beat's tempo, or
-// with the song the kicks came from, whose tracks hold the tempo map.
-std::string midiFileBytes(const PlayRun& played, const PlayOptions& options) {
+// with the song the kicks came from, whose tracks hold the tempo map. The
+// track is given its header fields in place, not copied: a long play holds
+// millions of messages.
+std::string midiFileBytes(PlayRun& played, const PlayOptions& options) {
     const KickPlan& plan = played.plan;
-    smf::TrackToWrite track = played.listing.track;
+    smf::TrackToWrite& track = played.listing.track;
     if (!plan.song) {
         try {
             track.ticksPerQuarter = plan.ticksPerQuarter;
@@ -228,7 +230,7 @@ PlayerSettings settingsOf(const PlayOptions& options, const KickPlan& plan, cons
     settings.noteFile = moduleFileName(options.noteFile);
     settings.sampleRate = options.sampleRate;
     settings.blockLength = options.blockLength;
-    settings.kicks = plan.schedule;
+    settings.kicks = &plan.schedule;
     settings.endSample = plan.endSample;
     settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
@@ -255,6 +257,8 @@ void play(PlayRun& played, const PlayOptions& options, const LoadedModule& playe
     }
     played.closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
     played.listing = listMessages(run, plan, options.sampleRate);
+    // The listing holds every message now; a long play needs the room.
+    std::vector<PlayedMessage>().swap(run.messages);
     played.playerName = nameInSentence(player.properties.name);
 }
 

@@ -58,7 +58,7 @@ void reportPlay(const PlayRun& played, const PlayOptions& options, std::ostream&
     out << options.noteFile << ": " << played.noteCount << " notes played by " << played.playerName
         << plan.description << ", " << fixedPoint(options.sampleRate, 0) << " Hz, blocks of " << options.blockLength
         << " samples\n";
-    listing.table.print(out, "  ");
+    listing.print(out, "  ");
     reportMidiFile(played, options, out);
     if (plan.schedule.mergedKicks() > 0) {
         out << counted(plan.schedule.mergedKicks(), " kick", " kicks")

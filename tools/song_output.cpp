@@ -125,7 +125,7 @@ std::optional<int> firstNoteChannel(const smf::Song& song, int track) {
     return std::nullopt;
 }
 
-std::string songFileBytes(const smf::Song& song, const smf::TrackLayout& layout, smf::TrackToWrite player,
+std::string songFileBytes(const smf::Song& song, const smf::TrackLayout& layout, smf::TrackToWrite& player,
                           int channel, std::optional<uint64_t> endTick, const std::string& output) {
     player.microsecondsPerQuarter = std::nullopt;
     for (const smf::TempoChange& tempo : song.tempoChanges) {
@@ -138,31 +138,40 @@ std::string songFileBytes(const smf::Song& song, const smf::TrackLayout& layout,
         if (!song.trackNames[replaced].empty()) {
             player.name = song.trackNames[replaced];
         }
-        for (const smf::TimedMessage& timed : song.messages) {
-            if (timed.track == *layout.replaced && timed.message.kind() == (programChange >> 4)) {
-                const ChannelMessage program{static_cast<uint8_t>(programChange | channel), timed.message.data1, 0};
-                player.messages.insert(player.messages.begin(), smf::TimedMessage{0, program});
-                break;
-            }
-        }
     }
     if (endTick) {
         player.endTick = std::max(player.endTick, *endTick);
     }
+    // The replaced track's program opens the player's track. Put in front of
+    // the messages, it would shift those the listing times, so the track
+    // written with it is a copy.
+    std::optional<smf::TrackToWrite> withProgram;
+    for (const smf::TimedMessage& timed : song.messages) {
+        if (timed.track == layout.replaced && timed.message.kind() == (programChange >> 4)) {
+            withProgram = player;
+            const ChannelMessage program{static_cast<uint8_t>(programChange | channel), timed.message.data1, 0};
+            withProgram->messages.insert(withProgram->messages.begin(), smf::TimedMessage{0, program});
+            break;
+        }
+    }
+    const smf::TrackToWrite& written = withProgram ? *withProgram : player;
     try {
         if (!endTick) {
-            return smf::writeSongWithTrack(song, player, layout);
+            return smf::writeSongWithTrack(song, written, layout);
         }
-        std::vector<smf::TrackToWrite> tracks;
+        std::vector<smf::TrackToWrite> cut;
+        cut.reserve(static_cast<size_t>(song.trackCount));
+        std::vector<const smf::TrackToWrite*> tracks;
         for (int track = 0; track < song.trackCount; ++track) {
             if (layout.replaced == track) {
-                tracks.push_back(player);
+                tracks.push_back(&written);
             } else if (!isLeftOut(layout, track)) {
-                tracks.push_back(cutTrack(song, track, *endTick));
+                cut.push_back(cutTrack(song, track, *endTick));
+                tracks.push_back(&cut.back());
             }
         }
         if (!layout.replaced) {
-            tracks.push_back(player);
+            tracks.push_back(&written);
         }
         return smf::writeTracks(song, tracks);
     } catch (const std::length_error& tooLong) {

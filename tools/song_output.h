@@ -28,12 +28,13 @@ std::optional<smf::Song> songKept(const smf::Song& song, const smf::TrackLayout&
 // without notes.
 std::optional<int> firstNoteChannel(const smf::Song& song, int track);
 
-// The file's bytes. `player` is the player's track; it takes the name and
-// the first program change of a replaced track (on the player's `channel`,
-// 0 to 15), and the tempo changes of the tracks it leaves out, so that the
-// song keeps its time. With `endTick` every track ends there, its sounding
-// notes and a held sustain pedal released. Throws ToolError.
-std::string songFileBytes(const smf::Song& song, const smf::TrackLayout& layout, smf::TrackToWrite player,
+// The file's bytes. `player` is the player's track; it takes, in place, the
+// name of a replaced track and the tempo changes of the tracks left out, so
+// that the song keeps its time, and is written with the replaced track's
+// first program change (on the player's `channel`, 0 to 15). With `endTick`
+// every track ends there, its sounding notes and a held sustain pedal
+// released. Throws ToolError.
+std::string songFileBytes(const smf::Song& song, const smf::TrackLayout& layout, smf::TrackToWrite& player,
                           int channel, std::optional<uint64_t> endTick, const std::string& output);
 
 // What the file holds of the song, for the summary: "8 tracks of SONG and
