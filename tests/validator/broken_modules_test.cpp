@@ -1,6 +1,7 @@
 // Each module built broken in one way fails vargo check with the status of
 // that fault, at the check that looks for it, with the seed that repeats it,
 // and the checks after it still run.
+#include <cstdlib>
 #include <sstream>
 
 #include "check_fixture.h"
@@ -98,6 +99,53 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         }
         EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{}) << broken.fault;
     }
+}
+
+// A frame of 1.5 MiB that writes only its two ends leaves the paint as it
+// was; the inaccessible memory under the stack the calls run on stops it at
+// its first touch there, and the report names a stack overflow of that call
+// and how deep it went. Where nothing probes a large frame, that first touch
+// is the frame's far end, 1.5 MiB down; a Windows compiler probes every page
+// from the top, so there the probes meet the guard right under the stack.
+TEST_F(CheckTest, AFrameReachingPastItsStackIsAStackOverflowOfTheCall) {
+    const tool_tests::ProgramRun run = check(brokenModulePath("far_frame"), {"--seed", "5", "--only", "call-environment"});
+#if defined(VARGO_HOOKS_ABSENT)
+    // The sanitizer keeps frames off the stack: the calls run on the host's
+    // own, and stack use is not measured.
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("           stack use not measured: "), std::string::npos) << run.out;
+#else
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    const size_t at = run.out.find("  CRASH  call-environment: stack overflow: process, KICK rising used more than ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" KiB of stack"), std::string::npos) << line;
+    EXPECT_NE(line.find(" (round 2, step 2) (seed 5)"), std::string::npos) << line;
+    EXPECT_NE(run.out.find("\n           each call ran on a stack of 128 KiB with 64 MiB closed to every access below "
+                           "it; the call touched that memory, and the check's process ended with "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n           replay it in the foreground: vargo check " + brokenModulePath("far_frame") +
+                           " --only call-environment --seed 5 --reproduce\n"),
+              std::string::npos)
+        << run.out;
+#if defined(_WIN32)
+    EXPECT_EQ(line.find("; it reached "), std::string::npos) << line;
+    EXPECT_NE(run.out.find("the check's process ended with exception 0xc0000005 (access violation)\n"),
+              std::string::npos)
+        << run.out;
+#else
+    const size_t reached = line.find(" KiB of stack; it reached ");
+    ASSERT_NE(reached, std::string::npos) << line;
+    const unsigned long kibibytes = std::strtoul(line.c_str() + reached + 26, nullptr, 10);
+    EXPECT_GE(kibibytes, 1530u) << line;
+    EXPECT_LE(kibibytes, 1540u) << line;
+    EXPECT_NE(run.out.find("the check's process ended with signal 11 (SIGSEGV)\n"), std::string::npos) << run.out;
+#endif
+    EXPECT_EQ(run.err, "vargo: " + brokenModulePath("far_frame") +
+                           ": crashed the host in the check of its call-environment (repeat with --seed 5)\n");
+#endif
+    EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{});
 }
 
 // The replay line runs the failing check alone, in vargo's own process: the
