@@ -125,9 +125,7 @@ CheckOutcome checkCallEnvironment(CheckContext& context) {
                      " in other calls (budget " + kibibytes(otherStackBudget) + ")",
                  "deepest stack pointer at a host callback: " + callbackDepth(watch.audioUse) +
                      " in process and midiIn, " + callbackDepth(watch.otherUse) + " in other calls",
-                 "each call ran on a stack of " + kibibytes(GuardedStack::usableBytes) + " with " +
-                     std::to_string(GuardedStack::guardBytes / (1024 * 1024)) +
-                     " MiB closed to every access below it"});
+                 "each call ran on " + GuardedStack::description()});
 }
 
 }  // namespace validator

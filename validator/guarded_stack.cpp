@@ -51,14 +51,16 @@ CheckOutcome stackOverflowOutcome(const StackOverflowNote& note, const Trail::En
     }
     return CheckOutcome{Status::Crash,
                         text,
-                        {"each call ran on a stack of " + wholeKibibytes(GuardedStack::usableBytes) + " with " +
-                         std::to_string(GuardedStack::guardBytes / (1024 * 1024)) +
-                         " MiB closed to every access below it; the call touched that memory, and the check's "
-                         "process ended " +
-                         how}};
+                        {"each call ran on " + GuardedStack::description() +
+                         "; the call touched that memory, and the check's process ended " + how}};
 }
 
 const char* GuardedStack::unavailable() noexcept { return stackUnavailable; }
+
+std::string GuardedStack::description() {
+    return "a stack of " + wholeKibibytes(usableBytes) + " with " + std::to_string(guardBytes / (1024 * 1024)) +
+           " MiB closed to every access below it";
+}
 
 GuardedStack::GuardedStack(StackOverflowNote* overflows) : overflows_(overflows) {
     allocate();

@@ -43,6 +43,8 @@ public:
     // sanitizer keeps frames off the stack, or needs to see every stack
     // switch), or null.
     static const char* unavailable() noexcept;
+    // "a stack of 128 KiB with 64 MiB closed to every access below it"
+    static std::string description();
 
     // `overflows` is where a call that runs into the guard is noted before
     // the process ends; null leaves that fault to the system as it is, for a
@@ -59,7 +61,7 @@ public:
         runOnStack(&invoke<Call>, &call);
     }
 
-    // True while a call runs on this stack and the caller is inside it.
+    // True while a call given to run() runs.
     bool running() const noexcept { return running_; }
 
     // From inside a call run on this stack. paint() paints all of the stack
