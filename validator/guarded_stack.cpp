@@ -117,9 +117,11 @@ void GuardedStack::runTask() noexcept {
 // stretch it paints.
 VARGO_NOINLINE void GuardedStack::paint() noexcept {
     volatile unsigned char here = 0;
-    start_ = reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(&here));
+    // Through an integer: the address outlives `here` on purpose.
+    const uintptr_t frame = reinterpret_cast<uintptr_t>(&here);
+    start_ = reinterpret_cast<unsigned char*>(frame);
     volatile uint64_t* word = reinterpret_cast<volatile uint64_t*>(usableLow_);
-    volatile uint64_t* const end = reinterpret_cast<volatile uint64_t*>(reinterpret_cast<uintptr_t>(start_) - paintMargin);
+    volatile uint64_t* const end = reinterpret_cast<volatile uint64_t*>(frame - paintMargin);
     while (word < end) {
         *word++ = paintWord;
     }

@@ -108,7 +108,8 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
 // is the frame's far end, 1.5 MiB down; a Windows compiler probes every page
 // from the top, so there the probes meet the guard right under the stack.
 TEST_F(CheckTest, AFrameReachingPastItsStackIsAStackOverflowOfTheCall) {
-    const tool_tests::ProgramRun run = check(brokenModulePath("far_frame"), {"--seed", "5", "--only", "call-environment"});
+    const tool_tests::ProgramRun run =
+        check(brokenModulePath("far_frame"), {"--seed", "5", "--only", "call-environment"});
 #if defined(VARGO_HOOKS_ABSENT)
     // The sanitizer keeps frames off the stack: the calls run on the host's
     // own, and stack use is not measured.
