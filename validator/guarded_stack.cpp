@@ -49,10 +49,12 @@ CheckOutcome stackOverflowOutcome(const StackOverflowNote& note, const Trail::En
         copy.action[0] = '\0';
         text += " (" + Trail::describe(copy) + ")";
     }
+    const std::string pointer =
+        note.pointerKnown != 0 ? " with its stack pointer " + wholeKibibytes(note.pointerBytes) + " below its start" : "";
     return CheckOutcome{Status::Crash,
                         text,
-                        {"each call ran on " + GuardedStack::description() +
-                         "; the call touched that memory, and the check's process ended " + how}};
+                        {"each call ran on " + GuardedStack::description() + "; the call touched that memory" +
+                         pointer + ", and the check's process ended " + how}};
 }
 
 const char* GuardedStack::unavailable() noexcept { return stackUnavailable; }
@@ -153,13 +155,17 @@ VARGO_NOINLINE size_t GuardedStack::depthHere() const noexcept {
     return frame < start ? static_cast<size_t>(start - frame) : 0;
 }
 
-void GuardedStack::noteFault(const void* address) noexcept {
+void GuardedStack::noteFault(const void* address, const void* stackPointer) noexcept {
     const unsigned char* const touched = static_cast<const unsigned char*>(address);
     if (!running_ || touched < guardLow_ || touched >= usableLow_) {
         return;
     }
-    overflows_->stackBytes = static_cast<uint32_t>(roomBelowStart());
+    const unsigned char* const pointer = static_cast<const unsigned char*>(stackPointer);
+    overflows_->pointerKnown = pointer != nullptr && pointer >= guardLow_ && pointer < top_ ? 1 : 0;
+    overflows_->pointerBytes =
+        overflows_->pointerKnown != 0 && pointer < start_ ? static_cast<uint32_t>(start_ - pointer) : 0;
     overflows_->reachedBytes = static_cast<uint32_t>(start_ - touched);
+    overflows_->stackBytes = static_cast<uint32_t>(roomBelowStart());
 }
 
 }  // namespace validator

@@ -26,6 +26,8 @@ namespace validator {
 struct StackOverflowNote {
     uint32_t stackBytes = 0;    // the stack the call had below its start; 0 while no call overflowed
     uint32_t reachedBytes = 0;  // how far below its start it touched, where known, else 0
+    uint32_t pointerBytes = 0;  // how far below its start its stack pointer was then (0 for not below)
+    uint32_t pointerKnown = 0;  // 1 where the system told the stack pointer
 };
 
 // The crash of a check whose process ended on `note` as `how` says ("with
@@ -91,9 +93,10 @@ private:
     void switchBack();
     void watchFaults();
     void stopWatchingFaults() noexcept;
-    // Called by the fault watch: a fault at `address`, noted where it lies
-    // in the guard while a call runs here.
-    void noteFault(const void* address) noexcept;
+    // Called by the fault watch: a fault at `address` with the stack pointer
+    // at `stackPointer` (null where unknown), noted where it lies in the
+    // guard while a call runs here.
+    void noteFault(const void* address, const void* stackPointer) noexcept;
 
     StackOverflowNote* const overflows_;
     unsigned char* guardLow_ = nullptr;   // the lowest byte of the guard

@@ -42,6 +42,18 @@ namespace {
 // over here, on this thread, right before the first switch.
 thread_local GuardedStack* starting = nullptr;
 
+// The stack pointer of the interrupted code, where this build knows it.
+const void* stackPointerOf(const ucontext_t& context) {
+#if defined(__linux__) && defined(__x86_64__)
+    return reinterpret_cast<const void*>(context.uc_mcontext.gregs[REG_RSP]);
+#elif defined(__linux__) && defined(__i386__)
+    return reinterpret_cast<const void*>(context.uc_mcontext.gregs[REG_ESP]);
+#else
+    static_cast<void>(context);
+    return nullptr;
+#endif
+}
+
 void* mapOrThrow(size_t bytes, int protection, const char* what) {
     void* memory = mmap(nullptr, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) {
@@ -62,10 +74,10 @@ void GuardedStack::System::start() {
 // returns: the instruction faults again, and the process ends as it would
 // have (with the stack pointer in the guard, the system ends it with the
 // signal itself).
-void GuardedStack::System::onFault(int signal, siginfo_t* info, void*) {
+void GuardedStack::System::onFault(int signal, siginfo_t* info, void* context) {
     GuardedStack* const stack = watched;
     if (stack != nullptr) {
-        stack->noteFault(info->si_addr);
+        stack->noteFault(info->si_addr, stackPointerOf(*static_cast<const ucontext_t*>(context)));
         for (size_t i = 0; i < 2; ++i) {
             if (faultSignals[i] == signal) {
                 sigaction(signal, &stack->system_->previousActions[i], nullptr);

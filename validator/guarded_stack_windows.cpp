@@ -42,6 +42,22 @@ struct GuardedStack::System {
 
 GuardedStack* GuardedStack::System::watched = nullptr;
 
+namespace {
+
+// The stack pointer of the interrupted code, where this build knows it.
+const void* stackPointerOf(const CONTEXT& context) {
+#if defined(_M_IX86) || defined(__i386__)
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(context.Esp));
+#elif defined(_M_X64) || defined(__x86_64__)
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(context.Rsp));
+#else
+    static_cast<void>(context);
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
 // From inside the fiber, on the stack it describes: the top usableBytes
 // committed and open, everything below them down to the reservation's start
 // closed.
@@ -85,7 +101,8 @@ LONG WINAPI GuardedStack::System::onException(EXCEPTION_POINTERS* exception) {
     const bool fault = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
                        record.ExceptionCode == EXCEPTION_STACK_OVERFLOW || record.ExceptionCode == EXCEPTION_GUARD_PAGE;
     if (watched != nullptr && fault && record.NumberParameters >= 2) {
-        watched->noteFault(reinterpret_cast<const void*>(record.ExceptionInformation[1]));
+        watched->noteFault(reinterpret_cast<const void*>(record.ExceptionInformation[1]),
+                           stackPointerOf(*exception->ContextRecord));
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -101,12 +101,20 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
     }
 }
 
+// The whole KiB written right after `marker` in `text`, or -1 without it.
+long kibibytesAfter(const std::string& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + marker.size(), nullptr, 10);
+}
+
 // A frame of 1.5 MiB that writes only its two ends leaves the paint as it
 // was; the inaccessible memory under the stack the calls run on stops it at
-// its first touch there, and the report names a stack overflow of that call
-// and how deep it went. Where nothing probes a large frame, that first touch
-// is the frame's far end, 1.5 MiB down; a Windows compiler probes every page
-// from the top, so there the probes meet the guard right under the stack.
+// its first touch there, and the report names a stack overflow of that call,
+// how deep it touched and where its stack pointer was. Where nothing probes
+// a large frame, the stack pointer jumps 1.5 MiB down at once and the first
+// touch is the frame's far end; a Windows compiler probes every page from
+// the top before it moves the stack pointer, so there a probe meets the
+// guard right under the stack.
 TEST_F(CheckTest, AFrameReachingPastItsStackIsAStackOverflowOfTheCall) {
     const tool_tests::ProgramRun run =
         check(brokenModulePath("far_frame"), {"--seed", "5", "--only", "call-environment"});
@@ -120,28 +128,33 @@ TEST_F(CheckTest, AFrameReachingPastItsStackIsAStackOverflowOfTheCall) {
     const size_t at = run.out.find("  CRASH  call-environment: stack overflow: process, KICK rising used more than ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    const std::string details = run.out.substr(at + line.size());
     EXPECT_NE(line.find(" KiB of stack"), std::string::npos) << line;
     EXPECT_NE(line.find(" (round 2, step 2) (seed 5)"), std::string::npos) << line;
-    EXPECT_NE(run.out.find("\n           each call ran on a stack of 128 KiB with 64 MiB closed to every access below "
-                           "it; the call touched that memory, and the check's process ended with "),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("\n           replay it in the foreground: vargo check " + brokenModulePath("far_frame") +
+    EXPECT_EQ(details.rfind("\n           each call ran on a stack of 128 KiB with 64 MiB closed to every access below "
+                            "it; the call touched that memory with its stack pointer ",
+                            0),
+              0u)
+        << details;
+    EXPECT_NE(details.find("\n           replay it in the foreground: vargo check " + brokenModulePath("far_frame") +
                            " --only call-environment --seed 5 --reproduce\n"),
               std::string::npos)
-        << run.out;
+        << details;
+    const long reached = kibibytesAfter(line, " KiB of stack; it reached ");
+    const long pointer = kibibytesAfter(details, " with its stack pointer ");
 #if defined(_WIN32)
-    EXPECT_EQ(line.find("; it reached "), std::string::npos) << line;
-    EXPECT_NE(run.out.find("the check's process ended with exception 0xc0000005 (access violation)\n"),
+    EXPECT_EQ(reached, -1) << line;
+    EXPECT_EQ(pointer, 0) << details;
+    EXPECT_NE(details.find(", and the check's process ended with exception 0xc0000005 (access violation)\n"),
               std::string::npos)
-        << run.out;
+        << details;
 #else
-    const size_t reached = line.find(" KiB of stack; it reached ");
-    ASSERT_NE(reached, std::string::npos) << line;
-    const unsigned long kibibytes = std::strtoul(line.c_str() + reached + 26, nullptr, 10);
-    EXPECT_GE(kibibytes, 1530u) << line;
-    EXPECT_LE(kibibytes, 1540u) << line;
-    EXPECT_NE(run.out.find("the check's process ended with signal 11 (SIGSEGV)\n"), std::string::npos) << run.out;
+    for (const long kibibytes : {reached, pointer}) {
+        EXPECT_GE(kibibytes, 1530) << run.out;
+        EXPECT_LE(kibibytes, 1540) << run.out;
+    }
+    EXPECT_NE(details.find(", and the check's process ended with signal 11 (SIGSEGV)\n"), std::string::npos)
+        << details;
 #endif
     EXPECT_EQ(run.err, "vargo: " + brokenModulePath("far_frame") +
                            ": crashed the host in the check of its call-environment (repeat with --seed 5)\n");
