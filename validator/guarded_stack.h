@@ -1,15 +1,17 @@
 // A stack of known size with a large stretch of inaccessible memory right
-// under it, on which a check makes its calls into the module, on its own
-// thread: the call-environment check measures each call's stack there.
+// under it, to which a check switches its own thread for each call into the
+// module: the call-environment check measures each call's stack there.
 //
-// Two measures: the paint (all of the stack below the host's frame is
+// Three measures: the paint (all of the stack below the host's frame is
 // painted before a call, and the lowest byte no longer holding the paint
-// after it is as deep as the call wrote), and the guard. A frame that goes
-// past the stack's end, even one that jumps there and writes only its two
-// ends, touches the guard and is stopped at that instruction; the check's
-// process notes how deep the call reached, where its parent reads it after
-// the process has ended, so that the report names a stack overflow and the
-// call instead of a bare crash.
+// after it is as deep as the call wrote), the stack pointer wherever the
+// host samples it inside a call (at its callbacks), and the guard. A frame
+// that goes past the stack's end, even one that jumps there and writes only
+// its two ends, touches the guard and is stopped at that instruction; the
+// check's process notes how deep the call reached and where its stack
+// pointer was, where its parent reads it after the process has ended, so
+// that the report names a stack overflow and the call instead of a bare
+// crash.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,7 @@ namespace validator {
 // that ran into the guard did.
 struct StackOverflowNote {
     uint32_t stackBytes = 0;    // the stack the call had below its start; 0 while no call overflowed
-    uint32_t reachedBytes = 0;  // how far below its start it touched, where known, else 0
+    uint32_t reachedBytes = 0;  // how far below its start it touched
     uint32_t pointerBytes = 0;  // how far below its start its stack pointer was then (0 for not below)
     uint32_t pointerKnown = 0;  // 1 where the system told the stack pointer
 };
@@ -41,9 +43,8 @@ public:
     static constexpr size_t usableBytes = 128 * 1024;
     static constexpr size_t guardBytes = 64 * 1024 * 1024;
 
-    // Why the calls cannot run on a stack of their own in this build (a
-    // sanitizer keeps frames off the stack, or needs to see every stack
-    // switch), or null.
+    // Why the calls cannot run on a stack of their own in this build (the
+    // address sanitizer keeps frames off the stack), or null.
     static const char* unavailable() noexcept;
     // "a stack of 128 KiB with 64 MiB closed to every access below it"
     static std::string description();

@@ -101,12 +101,6 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
     }
 }
 
-// The whole KiB written right after `marker` in `text`, or -1 without it.
-long kibibytesAfter(const std::string& text, const std::string& marker) {
-    const size_t at = text.find(marker);
-    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + marker.size(), nullptr, 10);
-}
-
 // A frame of 1.5 MiB that writes only its two ends leaves the paint as it
 // was; the inaccessible memory under the stack the calls run on stops it at
 // its first touch there, and the report names a stack overflow of that call,
@@ -140,6 +134,11 @@ TEST_F(CheckTest, AFrameReachingPastItsStackIsAStackOverflowOfTheCall) {
                            " --only call-environment --seed 5 --reproduce\n"),
               std::string::npos)
         << details;
+    // The whole KiB written right after `marker` in `text`, or -1 without it.
+    const auto kibibytesAfter = [](const std::string& text, const std::string& marker) {
+        const size_t found = text.find(marker);
+        return found == std::string::npos ? -1L : std::strtol(text.c_str() + found + marker.size(), nullptr, 10);
+    };
     const long reached = kibibytesAfter(line, " KiB of stack; it reached ");
     const long pointer = kibibytesAfter(details, " with its stack pointer ");
 #if defined(_WIN32)
