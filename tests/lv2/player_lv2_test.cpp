@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputCase{"Folder", BadInput::Folder, "Is a directory"},
                       BadInputCase{"Fifo", BadInput::Fifo, "no regular file"},
                       BadInputCase{"Device", BadInput::Device, "no regular file"},
-                      BadInputCase{"HeldByARecorder", BadInput::HeldByARecorder, "Resource temporarily unavailable"},
+                      BadInputCase{"HeldByARecorder", BadInput::HeldByARecorder, "another opener holds it, a recorder writing it for instance"},
                       BadInputCase{"Huge", BadInput::Huge, "it is too long"},
                       BadInputCase{"NotAPath", BadInput::NotAPath, "must carry an atom:Path, not http://lv2plug.in/ns/ext/atom#String"},
                       BadInputCase{"UnknownProperty", BadInput::UnknownProperty, "no property urn:vargo:lv2:player#tempo"},
@@ -503,20 +503,47 @@ INSTANTIATE_TEST_SUITE_P(Workers, PlayerWithEveryWorker,
 namespace lv2_test {
 namespace {
 
-TEST_F(Lv2Player, EveryPlayerInTheProcessPlaysTheSequenceLoadedThroughAnyOfThem) {
+// Shared players play the one sequence loaded through any of them, from
+// one position; an own player (the default) plays its own and steps no
+// other.
+TEST_F(Lv2Player, SharedPlayersPlayOneSequenceAndOwnPlayersEachTheirOwn) {
     const std::string notes = writeNotes("notes.vargo", countingNotes(9));
-    auto loading = player(notes);
-    loading->run(0);  // takes the loaded notes in
-    auto other = host.instantiate(playerUri);
-    other->activate();
+    const std::string others = writeNotes("others.vargo", "FGH");
     std::vector<float> kick(4096, 0.0f);
     kick[128] = 1.0f;
-    other->setSignal("play", std::vector<float>(4096, 1.0f));
-    other->setSignal("kick", kick);
-    other->runFor(4096, 256);
-    const std::vector<TimedMidi> played = midiEvents(other->output("midi_out"));
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0], (TimedMidi{128, {0x90, 60, 55}}));
+    kick[1024] = 1.0f;
+    auto kickedNotes = [&](PluginInstance& instance) {
+        instance.setSignal("play", std::vector<float>(4096, 1.0f));
+        instance.setSignal("kick", kick);
+        instance.runFor(4096, 256);
+        std::vector<uint8_t> sent;
+        for (const TimedMidi& midi : midiEvents(instance.output("midi_out"))) {
+            sent.push_back(midi.bytes[1]);
+        }
+        return sent;
+    };
+
+    auto loading = host.instantiate(playerUri);
+    loading->setControl("sequence", 0.0f);
+    loading->activate();
+    loading->queue("control", loading->patchSetPath(playerNoteFileUri, notes));
+    loading->run(0);  // the worker loads the notes
+    loading->run(0);  // and this takes them in
+    auto sharing = host.instantiate(playerUri);
+    sharing->setControl("sequence", 0.0f);
+    sharing->activate();
+    auto own = host.instantiate(playerUri);
+    own->activate();
+    own->queue("control", own->patchSetPath(playerNoteFileUri, others));
+    own->run(0);
+    auto empty = host.instantiate(playerUri);
+    empty->activate();
+
+    EXPECT_EQ(kickedNotes(*sharing), (std::vector<uint8_t>{60, 61}));
+    EXPECT_EQ(kickedNotes(*own), (std::vector<uint8_t>{0x46, 0x47}));
+    EXPECT_EQ(kickedNotes(*empty), std::vector<uint8_t>{});
+    // The shared position has moved on for every shared player.
+    EXPECT_EQ(kickedNotes(*loading), (std::vector<uint8_t>{62, 63}));
 }
 
 }  // namespace
