@@ -17,6 +17,7 @@
 #include <lv2/atom/util.h>
 
 #include "control_port.h"
+#include "drum_trigger.h"
 #include "note_file_plugin.h"
 #include "plugin_descriptor.h"
 #include "player_handoff.h"
@@ -31,7 +32,7 @@ constexpr const char* playerNoteFileUri = "urn:vargo:lv2:player#noteFile";
 
 enum PlayerPort : uint32_t {
     PlayPort, StopPort, KickPort, ChannelPort, VelocityPort, StepFromPort, StepToPort, LoopPort,
-    NextNoteOffPort, DiagnosePort, ControlInPort, MidiOutPort, SequencePort,
+    NextNoteOffPort, DiagnosePort, ControlInPort, MidiOutPort, SequencePort, KickInputPort,
 };
 
 // Loads of the library's players read one at a time: the note file's open
@@ -67,7 +68,13 @@ public:
         case PlayPort:
         case StopPort:
         case KickPort:
-            module_.pins().setAudio(static_cast<int32_t>(port), static_cast<const float*>(data));
+            gates_[port] = static_cast<const float*>(data);
+            module_.pins().setAudio(static_cast<int32_t>(port), gates_[port]);
+            break;
+        case KickInputPort:
+            if (data != nullptr) {
+                kickInput_.value = static_cast<const float*>(data);
+            }
             break;
         case ControlInPort:
             controlIn_ = static_cast<const LV2_Atom_Sequence*>(data);
@@ -98,11 +105,13 @@ public:
             updateControls();
         }
         followSequenceControl();
+        followKickInput();
         if (controlIn_ != nullptr && controlIn_->atom.size > sizeof(LV2_Atom_Sequence_Body)) {
             answerControlInput();
         }
         constexpr uint32_t block = gridBlockLength;
         const uint32_t phase = static_cast<uint32_t>(gridPhase_);
+        const uint32_t first = (block - phase) % block;
         {
             const ModuleCalls calls(*this);
             takeHandedOver();
@@ -110,8 +119,12 @@ public:
                 announcePending_ = false;
                 announcePath(output_, 0);
             }
-            for (uint32_t frame = (block - phase) % block; frame < frames; frame += block) {
-                module_.process(static_cast<int32_t>(frame), static_cast<int32_t>(frame), &output_);
+            if (drumKick_) {
+                processDrumBlocks(first, frames);
+            } else {
+                for (uint32_t frame = first; frame < frames; frame += block) {
+                    module_.process(static_cast<int32_t>(frame), static_cast<int32_t>(frame), &output_);
+                }
             }
             noteWorkerNews();
         }
@@ -134,6 +147,34 @@ private:
     }
 
     void pathSet(const char* path) noexcept override { scheduleLoad(path); }
+
+    // kick_input drum: the module reads the gates of one block from blocks
+    // of the adapter's, KICK from the drum trigger.
+    void followKickInput() noexcept {
+        int16_t value = 0;
+        if (!kickInput_.take(value) || (value == 1) == drumKick_) {
+            return;
+        }
+        drumKick_ = value == 1;
+        drum_ = DrumTrigger{};
+        drum_.setSampleRate(sampleRate_);
+        for (uint32_t port = PlayPort; port <= KickPort; ++port) {
+            module_.pins().setAudio(static_cast<int32_t>(port), drumKick_ ? gateBlocks_[port] : gates_[port]);
+        }
+    }
+
+    void processDrumBlocks(uint32_t first, uint32_t frames) noexcept {
+        uint32_t scanned = 0;
+        for (uint32_t frame = first; frame < frames; frame += gridBlockLength) {
+            drum_.scan(gates_[KickPort], scanned, frame + 1);
+            scanned = frame + 1;
+            gateBlocks_[PlayPort][0] = gates_[PlayPort] != nullptr ? gates_[PlayPort][frame] : 0.0f;
+            gateBlocks_[StopPort][0] = gates_[StopPort] != nullptr ? gates_[StopPort][frame] : 0.0f;
+            gateBlocks_[KickPort][0] = drum_.take();
+            module_.process(0, static_cast<int32_t>(frame), &output_);
+        }
+        drum_.scan(gates_[KickPort], scanned, frames);
+    }
 
     // The sequence, position and kick arming the module keeps module-wide,
     // exchanged with this player's own.
@@ -193,6 +234,12 @@ private:
     const LV2_Atom_Sequence* controlIn_ = nullptr;
     LV2_Atom_Sequence* midiOut_ = nullptr;
     playing::SharedSequence own_;  // an `own` player's sequence, position and kick arming
+    const float* gates_[3] = {};   // the host's PLAY, STOP and KICK buffers
+    ControlPort kickInput_{-1, ControlPort::Pin::Enum, 0, 1};
+    bool drumKick_ = false;
+    DrumTrigger drum_;
+    // The gates of one block as the module reads them with kick_input drum.
+    float gateBlocks_[3][gridBlockLength] = {};
 };
 
 }  // namespace

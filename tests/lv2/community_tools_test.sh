@@ -31,7 +31,7 @@ listed=$(lv2ls)
 
 symbols() { lv2info "$1" | sed -n 's/^[[:space:]]*Symbol:[[:space:]]*//p' | tr '\n' ' '; }
 player=$(symbols urn:vargo:lv2:player)
-[ "$player" = "play stop kick channel velocity step_from step_to loop next_noteoff diagnose control midi_out sequence " ] ||
+[ "$player" = "play stop kick channel velocity step_from step_to loop next_noteoff diagnose control midi_out sequence kick_input " ] ||
     fail "the player's ports: $player"
 recorder=$(symbols urn:vargo:lv2:recorder)
 [ "$recorder" = "midi_in rec diagnose notify sequence " ] || fail "the recorder's ports: $recorder"
