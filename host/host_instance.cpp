@@ -300,25 +300,18 @@ SEPointerSized HostInstance::answer(int32_t opcode, int32_t index, int32_t value
     if (opcode == HostOpGetPinBuffer) {
         pinBufferRequests.push_back(index);
     }
-    bool handled = false;
-    const SEPointerSized pinAnswer = driver_.answerPinRequest(opcode, index, value, pointer, handled);
-    if (handled) {
-        return pinAnswer;
-    }
-    switch (opcode) {
-    case HostOpGetBlockStartTime:
-        ++blockStartTimeRequests;
-        return clock;
-    case HostOpSendMidi:
-        sentMidi.push_back(SentMidi{index, value,
-                                    static_cast<int32_t>(reinterpret_cast<SEPointerSized>(pointer))});
-        return 0;
-    case HostOpProcessFunctionChanged:
-        ++processFunctionChanges;
-        return 0;
-    default:
-        return 0;
-    }
+    return driver_.answer(opcode, index, value, pointer, *this);
 }
+
+int32_t HostInstance::blockStartTime() {
+    ++blockStartTimeRequests;
+    return clock;
+}
+
+void HostInstance::sendMidi(int32_t hostIndex, MidiMessageWord message, int32_t time) {
+    sentMidi.push_back(SentMidi{hostIndex, message, time});
+}
+
+void HostInstance::processFunctionChanged() { ++processFunctionChanges; }
 
 }  // namespace host

@@ -47,7 +47,7 @@ std::vector<std::string> takeCallbackFaults();
 // that tests can drive a module's own requests directly.
 void requireCallbacksInsideCalls(bool required);
 
-class HostInstance {
+class HostInstance : private HostAnswers {
 public:
     explicit HostInstance(const ModuleEntries& entries, InstanceOptions options = {});
     ~HostInstance();  // closes the instance if it is still there
@@ -125,6 +125,9 @@ private:
     static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index,
                                            int32_t value, void* pointer, float floatValue);
     SEPointerSized answer(int32_t opcode, int32_t index, int32_t value, void* pointer);
+    int32_t blockStartTime() override;
+    void sendMidi(int32_t hostIndex, MidiMessageWord message, int32_t time) override;
+    void processFunctionChanged() override;
     void changeText(int32_t hostIndex, const std::string& bytes, bool terminate);
 
     ModuleEntries entries_;

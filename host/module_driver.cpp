@@ -129,10 +129,17 @@ void ModuleDriver::setText(int32_t hostIndex, const char* text, uint32_t length,
     }
 }
 
-SEPointerSized ModuleDriver::answerPinRequest(int32_t opcode, int32_t index, int32_t value, void* pointer,
-                                              bool& handled) const noexcept {
-    handled = true;
+SEPointerSized ModuleDriver::answer(int32_t opcode, int32_t index, int32_t value, void* pointer,
+                                   HostAnswers& host) const {
     switch (opcode) {
+    case HostOpGetBlockStartTime:
+        return host.blockStartTime();
+    case HostOpSendMidi:
+        host.sendMidi(index, value, static_cast<int32_t>(reinterpret_cast<SEPointerSized>(pointer)));
+        return 0;
+    case HostOpProcessFunctionChanged:
+        host.processFunctionChanged();
+        return 0;
     case HostOpGetPinCount:
         return reportedPinCount_ >= 0 ? reportedPinCount_ : count_;
     case HostOpGetPinBuffer:
@@ -154,7 +161,6 @@ SEPointerSized ModuleDriver::answerPinRequest(int32_t opcode, int32_t index, int
         return 1;
     }
     default:
-        handled = false;
         return 0;
     }
 }

@@ -33,6 +33,21 @@ struct DriverPin {
     bool terminateText = true;     // whether the text is handed with a terminating zero
 };
 
+// What a host answers of the module's requests beyond its pins.
+class HostAnswers {
+public:
+    // HostOpGetBlockStartTime.
+    virtual int32_t blockStartTime() = 0;
+    // HostOpSendMidi: the message the module sends on its MIDI pin, with
+    // the time value it gives.
+    virtual void sendMidi(int32_t hostIndex, MidiMessageWord message, int32_t time) = 0;
+    // HostOpProcessFunctionChanged.
+    virtual void processFunctionChanged() {}
+
+protected:
+    ~HostAnswers() = default;
+};
+
 class ModuleDriver {
 public:
     // Drives the instance with `pins`, room for `capacity` host pins.
@@ -78,13 +93,13 @@ public:
     // The bytes a text pin hands over from now on; they stay the caller's.
     void setText(int32_t hostIndex, const char* text, uint32_t length, bool terminate = true) noexcept;
 
-    // The host's answer to the module's pin requests: HostOpGetPinCount
-    // (`reportedPinCount` when it is 0 or more, else the table's count),
-    // HostOpGetPinBuffer and HostOpGetPinText, which answers 1 when it
-    // copied the text and 0 for a pin it does not know or no buffer.
-    // `handled` is false for every other request, which is the host's own.
-    SEPointerSized answerPinRequest(int32_t opcode, int32_t index, int32_t value, void* pointer,
-                                    bool& handled) const noexcept;
+    // The host's answer to a request of the module's: HostOpGetPinCount
+    // (the count given to reportPinCount when it is 0 or more, else the
+    // table's), HostOpGetPinBuffer, HostOpGetPinText (1 when it copied the
+    // text, 0 for a pin it does not know or no buffer), and through `host`
+    // the block start time, the MIDI sent and the process function's
+    // change. Every other opcode answers 0.
+    SEPointerSized answer(int32_t opcode, int32_t index, int32_t value, void* pointer, HostAnswers& host) const;
     void reportPinCount(int32_t count) noexcept { reportedPinCount_ = count; }
 
     // The order in which a host starts an instance: ModOpSetSampleRate,

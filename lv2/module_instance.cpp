@@ -57,25 +57,15 @@ SEPointerSized SE_CALL ModuleInstance::callback(SEHostBlock* block, int32_t opco
     if (block == nullptr || block->hostData == nullptr) {
         return 0;
     }
-    return static_cast<ModuleInstance*>(block->hostData)->answer(opcode, index, value, pointer);
+    auto* instance = static_cast<ModuleInstance*>(block->hostData);
+    return instance->driver_.answer(opcode, index, value, pointer, *instance);
 }
 
-SEPointerSized ModuleInstance::answer(int32_t opcode, int32_t index, int32_t value, void* pointer) noexcept {
-    bool handled = false;
-    const SEPointerSized pinAnswer = driver_.answerPinRequest(opcode, index, value, pointer, handled);
-    if (handled) {
-        return pinAnswer;
-    }
-    switch (opcode) {
-    case HostOpGetBlockStartTime:
-        return blockStartFrame_;
-    case HostOpSendMidi:
-        if (midiOut_ != nullptr) {
-            midiOut_->appendMidi(static_cast<int32_t>(reinterpret_cast<SEPointerSized>(pointer)), value);
-        }
-        return 0;
-    default:
-        return 0;
+int32_t ModuleInstance::blockStartTime() noexcept { return blockStartFrame_; }
+
+void ModuleInstance::sendMidi(int32_t, MidiMessageWord message, int32_t time) noexcept {
+    if (midiOut_ != nullptr) {
+        midiOut_->appendMidi(time, message);
     }
 }
 

@@ -1,6 +1,7 @@
 // The module instance of one plug-in, driven on host/'s driver core: made by
 // the module's own makeModule, reached only through its SEHostBlock, its
-// pin requests answered by the core, its timing and MIDI requests here. The
+// requests answered by the core, with the block's frame and the plug-in's
+// MIDI output from here. The
 // caller holds the library's exclusion around every call but the
 // constructor's (module_exclusion.h).
 //
@@ -18,7 +19,7 @@ namespace lv2_adapter {
 
 class SequenceWriter;
 
-class ModuleInstance {
+class ModuleInstance : private host::HostAnswers {
 public:
     // The longest block the instance is run in.
     static constexpr int32_t maxBlockLength = 64;
@@ -57,7 +58,8 @@ private:
 
     static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index, int32_t value,
                                            void* pointer, float floatValue) noexcept;
-    SEPointerSized answer(int32_t opcode, int32_t index, int32_t value, void* pointer) noexcept;
+    int32_t blockStartTime() noexcept override;
+    void sendMidi(int32_t hostIndex, MidiMessageWord message, int32_t time) noexcept override;
 
     SEHostBlock* block_ = nullptr;
     host::DriverPin pinTable_[maxPins];

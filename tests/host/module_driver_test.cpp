@@ -165,7 +165,7 @@ int32_t SE_CALL probeProperties(int32_t, SEModuleInfo*) { return 1; }
 
 // The host the LV2 plug-ins make of the core, as lv2/module_instance.cpp
 // makes it, without the LV2 ports around it.
-class CoreHost {
+class CoreHost : private host::HostAnswers {
 public:
     explicit CoreHost(int32_t hostPinCount) {
         block_ = makeProbe(0, 1, &callback, this);
@@ -186,10 +186,11 @@ public:
 private:
     static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index, int32_t value,
                                            void* pointer, float) {
-        bool handled = false;
-        return static_cast<CoreHost*>(block->hostData)->driver_.answerPinRequest(opcode, index, value, pointer,
-                                                                                 handled);
+        auto* self = static_cast<CoreHost*>(block->hostData);
+        return self->driver_.answer(opcode, index, value, pointer, *self);
     }
+    int32_t blockStartTime() override { return 0; }
+    void sendMidi(int32_t, MidiMessageWord, int32_t) override {}
 
     SEHostBlock* block_ = nullptr;
     host::DriverPin pins_[16];
