@@ -5,7 +5,9 @@
 // a block's MIDI reaches the module before the block's process call: the
 // block is handed to the module, whole, once its last sample has come, and
 // every event is delivered at its frame. The note file is opened, written
-// and closed by the worker from the mail the module's calls post.
+// and closed by the worker from the mail the module's calls post. With
+// `sequence` own (the default) the recorder has a REC gate and a note file
+// of its own; with shared, the library's, as every shared recorder does.
 #include <atomic>
 #include <cstring>
 #include <map>
