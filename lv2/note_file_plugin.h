@@ -205,7 +205,9 @@ protected:
     double sampleRate_ = 44100.0;
     ModuleInstance module_;
     SequenceWriter output_;
-    ControlPort sequence_{-1, ControlPort::Pin::Enum, 0, 1};
+    // Own until the host connects the port, as its default says.
+    static constexpr float ownUntilConnected = 1.0f;
+    ControlPort sequence_{-1, ControlPort::Pin::Enum, 0, 1, &ownUntilConnected};
     Sequence mode_ = Sequence::Own;
     // The note file's path as last set, answered by patch:Get; every
     // change goes through setPath(), so that save() finds it.
