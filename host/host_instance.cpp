@@ -229,27 +229,27 @@ void HostInstance::setUnterminatedText(int32_t hostIndex, const std::string& byt
 }
 
 void HostInstance::pinStatus(SEPointerSized hostIndex, int32_t status) {
-    SEHostEvent pinEvent{};
-    pinEvent.type = EventPinStatus;
-    pinEvent.value = status;
-    pinEvent.pinOrOperation = hostIndex;
-    event(pinEvent);
+    eventRecord_ = SEHostEvent{};
+    eventRecord_.type = EventPinStatus;
+    eventRecord_.value = status;
+    eventRecord_.pinOrOperation = hostIndex;
+    event(eventRecord_);
 }
 
 void HostInstance::midi(MidiMessageWord message, int32_t firstWord, uint16_t extraWord) {
-    SEHostEvent midiEvent{};
-    midiEvent.firstWord = firstWord;
-    midiEvent.type = EventMidi;
-    midiEvent.value = message;
-    midiEvent.extraWord = extraWord;
-    event(midiEvent);
+    eventRecord_ = SEHostEvent{};
+    eventRecord_.firstWord = firstWord;
+    eventRecord_.type = EventMidi;
+    eventRecord_.value = message;
+    eventRecord_.extraWord = extraWord;
+    event(eventRecord_);
 }
 
 void HostInstance::call(EventOperation operation) {
-    SEHostEvent callEvent{};
-    callEvent.type = EventCall;
-    callEvent.pinOrOperation = reinterpret_cast<SEPointerSized>(operation);
-    event(callEvent);
+    eventRecord_ = SEHostEvent{};
+    eventRecord_.type = EventCall;
+    eventRecord_.pinOrOperation = reinterpret_cast<SEPointerSized>(operation);
+    event(eventRecord_);
 }
 
 void HostInstance::event(SEHostEvent& hostEvent) {

@@ -139,6 +139,11 @@ private:
     std::vector<DriverPin> driverPins_;
     ModuleDriver driver_{nullptr, 0};
     std::map<int32_t, std::vector<float>> buffers_;
+    // The record pinStatus(), midi() and call() lend, reused by each: a
+    // module that keeps its address reads the host's next event, as with a
+    // host that reuses its records, and only the records a check lends on
+    // a page of their own fault when kept.
+    SEHostEvent eventRecord_{};
 };
 
 }  // namespace host
