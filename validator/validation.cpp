@@ -11,6 +11,10 @@
 #include "scratch_folder.h"
 #include "text_report.h"
 
+#if defined(VARGO_LV2_CHECKS)
+#include "lv2_validation.h"
+#endif
+
 namespace validator {
 namespace {
 
@@ -33,6 +37,38 @@ void keepTemporaryFilesIn(const std::filesystem::path& folder) {
 #endif
 }
 
+#if defined(VARGO_LV2_CHECKS)
+// Every plug-in that `target` names, each with a report of its own. A
+// target that names none is a failed check of its loading.
+void checkPlugins(const std::string& target, const RunSettings& settings, std::vector<ModuleReport>& reports,
+                  std::ostream& out, std::ostream& err) {
+    std::vector<lv2::PluginTarget> plugins;
+    try {
+        plugins = lv2::pluginsOf(target);
+    } catch (const std::runtime_error& error) {
+        out << target << " (seed " << settings.seed << ")" << std::endl;
+        ModuleReport report;
+        report.path = target;
+        report.seed = settings.seed;
+        report.checks.push_back(CheckResult{"instantiate", fail(error.what()), 0.0});
+        printCheck(out, report.checks.back(), target, settings);
+        printModuleSummary(out, report);
+        printModuleProblem(err, report);
+        reports.push_back(report);
+        return;
+    }
+    for (const lv2::PluginTarget& plugin : plugins) {
+        out << plugin.uri << " (seed " << settings.seed << ")" << std::endl;
+        const RunSettings replay = lv2::settingsFor(plugin, settings);
+        reports.push_back(lv2::checkPlugin(plugin, replay, [&out, &plugin, &replay](const CheckResult& result) {
+            printCheck(out, result, plugin.uri, replay);
+        }));
+        printModuleSummary(out, reports.back());
+        printModuleProblem(err, reports.back());
+    }
+}
+#endif
+
 }  // namespace
 
 std::vector<CheckListing> checkListing() {
@@ -44,6 +80,11 @@ std::vector<CheckListing> checkListing() {
         }
         listing.push_back(entry);
     }
+#if defined(VARGO_LV2_CHECKS)
+    for (const CheckListing& entry : lv2::lv2CheckListing()) {
+        listing.push_back(entry);
+    }
+#endif
     return listing;
 }
 
@@ -53,7 +94,11 @@ bool isCheckName(const std::string& name) {
             return true;
         }
     }
+#if defined(VARGO_LV2_CHECKS)
+    return lv2::isLv2CheckName(name);
+#else
     return false;
+#endif
 }
 
 Validation validate(const ValidationRequest& request, std::ostream& out, std::ostream& err) {
@@ -76,6 +121,12 @@ Validation validate(const ValidationRequest& request, std::ostream& out, std::os
         keepTemporaryFilesIn(std::filesystem::current_path());
         stopChecksOnSignals();
         for (size_t i = 0; i < paths.size(); ++i) {
+#if defined(VARGO_LV2_CHECKS)
+            if (lv2::isPluginTarget(request.modules[i])) {
+                checkPlugins(request.modules[i], settings, reports, out, err);
+                continue;
+            }
+#endif
             out << request.modules[i] << " (seed " << settings.seed << ")" << std::endl;
             reports.push_back(checkModule(request.modules[i], paths[i], settings,
                                           [&out, &settings, &request, i](const CheckResult& result) {
