@@ -63,4 +63,21 @@ bool outputsFailed(const Instance& instance, const std::string& during, CheckOut
     return true;
 }
 
+void requireSoundOutputs(const Instance& instance, const std::string& during) {
+    CheckOutcome failed;
+    if (outputsFailed(instance, during, failed)) {
+        throw CheckFailure(failed.message + " (" + during + ")");
+    }
+}
+
+OutputRecord recordRun(Lv2Context& context, const HostSettings& settings, int64_t frames, const PeriodCycle& periods,
+                       const std::string& during) {
+    auto instance = context.instantiate(settings, ("instantiate, " + during).c_str());
+    context.trail().note(("run, " + during).c_str());
+    instance->activate();
+    instance->runFor(frames, periods);
+    requireSoundOutputs(*instance, during);
+    return instance->output();
+}
+
 }  // namespace validator::lv2

@@ -69,7 +69,22 @@ const std::vector<Lv2CheckDefinition>& lv2Checks();
 // files and of plug-ins share some names.
 std::string taskName(const char* check);
 
-// The faults an instance's outputs showed, as a failure, or null.
+// Whether an instance's outputs showed a fault; then `outcome` is the
+// failure that names it.
 bool outputsFailed(const Instance& instance, const std::string& during, CheckOutcome& outcome);
+
+// Cycles through `periods` for `frames` frames.
+struct PeriodCycle {
+    std::vector<uint32_t> periods;
+    uint32_t operator()(int64_t i) const { return periods[static_cast<size_t>(i) % periods.size()]; }
+};
+
+// What a fresh instance gives for the test input of `frames` frames in
+// periods of `periods`, `during` naming the run. Throws CheckFailure where
+// an output shows a fault.
+OutputRecord recordRun(Lv2Context& context, const HostSettings& settings, int64_t frames, const PeriodCycle& periods,
+                       const std::string& during);
+// Throws CheckFailure where the instance's outputs showed a fault.
+void requireSoundOutputs(const Instance& instance, const std::string& during);
 
 }  // namespace validator::lv2

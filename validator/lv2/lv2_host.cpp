@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -25,6 +26,14 @@ constexpr size_t guardSamples = 64;
 constexpr uint8_t guardByte = 0xA5;
 constexpr size_t guardBytes = 256;
 const float guardValue = 12345.678f;
+
+// A NaN of a pattern of its own.
+float unwrittenValue() {
+    const uint32_t bits = 0x7fc0dead;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 constexpr size_t maxKeptFaults = 12;
 constexpr size_t maxKeptLog = 200;
 
@@ -165,6 +174,10 @@ std::string OutputRecord::firstDifference(const OutputRecord& other, const Plugi
                    " frames, then " + std::to_string(theirs.size());
         }
     }
+    return firstEventDifference(other);
+}
+
+std::string OutputRecord::firstEventDifference(const OutputRecord& other) const {
     const size_t common = std::min(events.size(), other.events.size());
     for (size_t i = 0; i < common; ++i) {
         if (!(events[i] == other.events[i])) {
@@ -178,6 +191,76 @@ std::string OutputRecord::firstDifference(const OutputRecord& other, const Plugi
         return std::to_string(events.size()) + " events, then " + std::to_string(other.events.size());
     }
     return "";
+}
+
+namespace {
+
+template <typename Value>
+void put(std::string& out, const Value& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename Value>
+Value take(const std::string& in, size_t& at) {
+    Value value{};
+    if (at + sizeof value > in.size()) {
+        throw std::runtime_error("a record of outputs is cut short");
+    }
+    std::memcpy(&value, in.data() + at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+std::string takeBytes(const std::string& in, size_t& at) {
+    const auto size = take<uint64_t>(in, at);
+    if (size > in.size() - at) {
+        throw std::runtime_error("a record of outputs is cut short");
+    }
+    at += size;
+    return in.substr(at - size, size);
+}
+
+}  // namespace
+
+std::string OutputRecord::encode() const {
+    std::string out;
+    put(out, static_cast<uint64_t>(audio.size()));
+    for (const std::vector<float>& samples : audio) {
+        put(out, static_cast<uint64_t>(samples.size() * sizeof(float)));
+        out.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+    }
+    put(out, static_cast<uint64_t>(events.size()));
+    for (const Event& event : events) {
+        put(out, event.port);
+        put(out, event.frame);
+        put(out, static_cast<uint64_t>(event.type.size()));
+        out += event.type;
+        put(out, static_cast<uint64_t>(event.body.size()));
+        out.append(reinterpret_cast<const char*>(event.body.data()), event.body.size());
+    }
+    return out;
+}
+
+OutputRecord OutputRecord::decode(const std::string& bytes) {
+    OutputRecord record;
+    size_t at = 0;
+    record.audio.resize(take<uint64_t>(bytes, at));
+    for (std::vector<float>& samples : record.audio) {
+        const std::string data = takeBytes(bytes, at);
+        samples.resize(data.size() / sizeof(float));
+        std::memcpy(samples.data(), data.data(), samples.size() * sizeof(float));
+    }
+    const auto count = take<uint64_t>(bytes, at);
+    for (uint64_t i = 0; i < count; ++i) {
+        Event event;
+        event.port = take<uint32_t>(bytes, at);
+        event.frame = take<int64_t>(bytes, at);
+        event.type = takeBytes(bytes, at);
+        const std::string body = takeBytes(bytes, at);
+        event.body.assign(body.begin(), body.end());
+        record.events.push_back(std::move(event));
+    }
+    return record;
 }
 
 std::string SavedState::encode() const {
@@ -307,7 +390,9 @@ Instance::Instance(World& world, const LilvPlugin* plugin, const PluginInfo& inf
             }
             break;
         case PortKind::Atom:
-            port.atom.assign((capacity(port) + guardBytes) / 8 + 1, 0);
+            // Room for a plug-in that writes far past the capacity, so that
+            // the guard bytes see it before the heap does.
+            port.atom.assign((std::max<uint32_t>(capacity(port), 8192) + guardBytes) / 8 + 1, 0);
             lilv_instance_connect_port(instance_, port.info->index, port.atom.data());
             break;
         case PortKind::Control:
@@ -406,6 +491,9 @@ void Instance::fillInput(Port& port, uint32_t frames) {
 
 void Instance::prepareOutput(Port& port, uint32_t frames) {
     if (port.info->kind == PortKind::Audio || port.info->kind == PortKind::Cv) {
+        // The period holds a value no plug-in computes, so that a frame it
+        // leaves unwritten shows; past the period, the guard.
+        std::fill(port.samples.begin(), port.samples.begin() + frames, unwrittenValue());
         std::fill(port.samples.begin() + frames, port.samples.begin() + frames + guardSamples, guardValue);
         return;
     }
@@ -423,6 +511,7 @@ void Instance::prepareOutput(Port& port, uint32_t frames) {
 
 void Instance::checkAudio(Port& port, uint32_t frames) {
     const std::string& symbol = port.info->symbol;
+    const float unwritten = unwrittenValue();
     for (size_t i = frames; i < frames + guardSamples; ++i) {
         if (std::memcmp(&port.samples[i], &guardValue, sizeof(float)) != 0) {
             fault("output " + symbol + " written past the period's " + std::to_string(frames) + " frames");
@@ -430,7 +519,17 @@ void Instance::checkAudio(Port& port, uint32_t frames) {
         }
     }
     for (uint32_t i = 0; i < frames; ++i) {
+        if (std::memcmp(&port.samples[i], &unwritten, sizeof(float)) == 0) {
+            fault("output " + symbol + " left unwritten from frame " + std::to_string(i) + " of a run of " +
+                  std::to_string(frames) + " frames");
+            break;
+        }
+    }
+    for (uint32_t i = 0; i < frames; ++i) {
         const float value = port.samples[i];
+        if (std::memcmp(&value, &unwritten, sizeof(float)) == 0) {
+            continue;
+        }
         const char* what = std::isnan(value) ? "NaN" : std::isinf(value) ? "infinity" : nullptr;
         if (what == nullptr && std::fpclassify(value) == FP_SUBNORMAL) {
             what = "a denormal";

@@ -96,6 +96,11 @@ struct OutputRecord {
     std::vector<Event> events;
     // The first place where `other` differs, or empty.
     std::string firstDifference(const OutputRecord& other, const PluginInfo& plugin) const;
+    // The first place where `other`'s events differ, or empty.
+    std::string firstEventDifference(const OutputRecord& other) const;
+    // As bytes, for a record made in another process; and back.
+    std::string encode() const;
+    static OutputRecord decode(const std::string& bytes);
 };
 
 // A saved state: each value by key URI, its type by URI, its flags.

@@ -28,9 +28,6 @@ CheckOutcome checkOutputs(Lv2Context& context) {
                 return failed;
             }
             runs += static_cast<int>(instance->runs());
-            if (!context.info().declaresWorker) {
-                break;
-            }
         }
         if (!context.info().declaresWorker) {
             break;

@@ -1,0 +1,143 @@
+// The parallel check: instances of one plug-in, each on a thread of its
+// own, all running their periods at the same time as a host with several
+// cores runs them, give instance for instance what they give run one after
+// the other on one thread. A plug-in whose instances share state by design
+// is held to the same output as a whole: the same events across all its
+// instances, none lost, none doubled.
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "lv2_checks.h"
+
+namespace validator::lv2 {
+namespace {
+
+constexpr int instanceCount = 4;
+constexpr int rounds = 3;
+constexpr int64_t frames = 48000;
+
+// All threads start each period together, so that the instances' runs
+// overlap as much as they can.
+class Barrier {
+public:
+    explicit Barrier(int count) : count_(count) {}
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const int generation = generation_;
+        if (++waiting_ == count_) {
+            waiting_ = 0;
+            ++generation_;
+            changed_.notify_all();
+            return;
+        }
+        changed_.wait(lock, [&] { return generation != generation_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const int count_;
+    int waiting_ = 0;
+    int generation_ = 0;
+};
+
+std::vector<std::unique_ptr<Instance>> makeInstances(Lv2Context& context, const char* action) {
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int i = 0; i < instanceCount; ++i) {
+        HostSettings settings = context.settings();
+        settings.inputSeed = static_cast<uint32_t>(i + 1);
+        instances.push_back(context.instantiate(settings, action));
+        instances.back()->activate();
+    }
+    return instances;
+}
+
+// How many periods the cycle takes for `frames` frames.
+int64_t periodsFor(const PeriodCycle& cycle) {
+    int64_t count = 0;
+    for (int64_t done = 0; done < frames; ++count) {
+        done += cycle(count);
+    }
+    return count;
+}
+
+// Every event of every instance, without the instance it came from.
+std::vector<OutputRecord::Event> allEvents(const std::vector<OutputRecord>& outputs) {
+    std::vector<OutputRecord::Event> events;
+    for (const OutputRecord& output : outputs) {
+        events.insert(events.end(), output.events.begin(), output.events.end());
+    }
+    std::sort(events.begin(), events.end());
+    return events;
+}
+
+}  // namespace
+
+CheckOutcome checkParallel(Lv2Context& context) {
+    const PeriodCycle cycle{context.acceptedPeriods({256, 64, 1024, 31, 512})};
+    const int64_t periods = periodsFor(cycle);
+    std::vector<OutputRecord> serial;
+    {
+        auto instances = makeInstances(context, "instantiate for the run on one thread");
+        context.trail().note("the instances' periods one after the other, on one thread");
+        for (int64_t p = 0; p < periods; ++p) {
+            for (auto& instance : instances) {
+                instance->run(cycle(p));
+            }
+        }
+        for (size_t i = 0; i < instances.size(); ++i) {
+            requireSoundOutputs(*instances[i], "instance " + std::to_string(i + 1) + " on one thread");
+            serial.push_back(instances[i]->output());
+        }
+    }
+    bool shared = false;
+    for (int round = 1; round <= rounds; ++round) {
+        auto instances = makeInstances(context, "instantiate for the run on threads of their own");
+        context.trail().note(round, 0, "the instances' periods at the same time, each on a thread of its own");
+        Barrier barrier(instanceCount);
+        std::vector<std::thread> threads;
+        for (auto& instance : instances) {
+            threads.emplace_back([&barrier, &cycle, periods, raw = instance.get()] {
+                for (int64_t p = 0; p < periods; ++p) {
+                    barrier.wait();
+                    raw->run(cycle(p));
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::vector<OutputRecord> parallel;
+        for (size_t i = 0; i < instances.size(); ++i) {
+            requireSoundOutputs(*instances[i], "instance " + std::to_string(i + 1) + " on a thread of its own");
+            parallel.push_back(instances[i]->output());
+        }
+        for (size_t i = 0; i < parallel.size(); ++i) {
+            const std::string difference = serial[i].firstDifference(parallel[i], context.info());
+            if (difference.empty()) {
+                continue;
+            }
+            if (serial[i].audio == parallel[i].audio && allEvents(serial) == allEvents(parallel)) {
+                // The same events, shared out otherwise among the instances.
+                shared = true;
+                continue;
+            }
+            return fail("instance " + std::to_string(i + 1) + " of " + std::to_string(instanceCount) +
+                            " gives other output when the instances run at the same time: " + difference,
+                        {"round " + std::to_string(round) + " of " + std::to_string(rounds) + ", " +
+                             std::to_string(frames) + " frames each, each instance its own input",
+                         "instances that share state without a lock or atomics do this"});
+        }
+    }
+    const std::string done = std::to_string(instanceCount) + " instances on " + std::to_string(instanceCount) +
+                             " threads at once, " + std::to_string(rounds) + " times";
+    if (shared) {
+        return pass(done + ": the same events as on one thread, shared out otherwise among the instances",
+                    {"its instances share state by design; none lost, none doubled"});
+    }
+    return pass(done + ": each gives what it gives on one thread");
+}
+
+}  // namespace validator::lv2
