@@ -1,6 +1,9 @@
 #include "lv2_check.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace validator::lv2 {
 
@@ -31,6 +34,9 @@ std::unique_ptr<Instance> Lv2Context::instantiate(const HostSettings& settings, 
         throw CheckFailure(std::string("the plug-in refuses to be instantiated (") + action +
                            ", at " + std::to_string(static_cast<int>(settings.sampleRate)) + " Hz)");
     }
+    if (!info_.pathParameters.empty()) {
+        instance->setPaths(info_.pathParameters, sampleFile());
+    }
     return instance;
 }
 
@@ -47,6 +53,45 @@ std::vector<uint32_t> Lv2Context::acceptedPeriods(const std::vector<uint32_t>& w
         accepted.push_back(bounds.nominalBlock);
     }
     return accepted;
+}
+
+const std::string& Lv2Context::sampleFile() {
+    if (sampleFile_.empty()) {
+        sampleFile_ = (std::filesystem::current_path() / "vargo-check-sample.wav").string();
+        writeTestSample(sampleFile_);
+    }
+    return sampleFile_;
+}
+
+void writeTestSample(const std::string& path) {
+    constexpr uint32_t rate = 48000;
+    constexpr uint32_t frames = 4800;
+    std::string bytes = "RIFF";
+    const auto put32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    const auto put16 = [&bytes](uint16_t value) {
+        bytes += static_cast<char>(value & 0xff);
+        bytes += static_cast<char>(value >> 8);
+    };
+    put32(36 + frames * 2);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);  // PCM
+    put16(1);  // mono
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double decay = 1.0 - static_cast<double>(i) / frames;
+        put16(static_cast<uint16_t>(static_cast<int16_t>(12000.0 * decay * std::sin(i * 2.0 * M_PI * 440.0 / rate))));
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string taskName(const char* check) { return std::string("lv2:") + check; }

@@ -39,6 +39,9 @@ public:
     HostSettings settings() const;
     // A new instance; throws CheckFailure when the plug-in refuses it.
     std::unique_ptr<Instance> instantiate(const HostSettings& settings, const char* action = "instantiate");
+    // The file every instance's path parameters are set to: a short
+    // sound, made on first use in the working folder.
+    const std::string& sampleFile();
     // The period lengths the plug-in accepts among `wanted`.
     std::vector<uint32_t> acceptedPeriods(const std::vector<uint32_t>& wanted) const;
 
@@ -51,7 +54,11 @@ private:
     const LilvPlugin* plugin_ = nullptr;
     PluginInfo info_;
     Urids urids_;
+    std::string sampleFile_;
 };
+
+// A WAV file of a tenth of a second of a fading tone, mono, 16 bits.
+void writeTestSample(const std::string& path);
 
 // An LV2 check: as CheckDefinition, run on a plug-in.
 struct Lv2CheckDefinition {

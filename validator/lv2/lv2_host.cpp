@@ -9,11 +9,13 @@
 #include <stdexcept>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 
 #include "effect_watch.h"
 
@@ -429,9 +431,32 @@ void Instance::setControl(uint32_t port, float value) {
     }
 }
 
+void Instance::setPaths(const std::vector<std::string>& parameters, const std::string& file) {
+    for (const std::string& parameter : parameters) {
+        uint8_t buffer[1024];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, urids_.mapFeature());
+        lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time(&forge, 0);
+        lv2_atom_forge_object(&forge, &frame, 0, urids_.map(LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, urids_.map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, urids_.map(parameter.c_str()));
+        lv2_atom_forge_key(&forge, urids_.map(LV2_PATCH__value));
+        lv2_atom_forge_path(&forge, file.c_str(), static_cast<uint32_t>(file.size()));
+        lv2_atom_forge_pop(&forge, &frame);
+        const auto* event = reinterpret_cast<const LV2_Atom_Event*>(buffer);
+        setup_.emplace_back(buffer, buffer + sizeof(LV2_Atom_Event) + event->body.size);
+    }
+}
+
 void Instance::activate() {
     lilv_instance_activate(instance_);
     active_ = true;
+    if (!setup_.empty()) {
+        run(0);
+        setup_.clear();
+    }
 }
 
 void Instance::deactivate() {
@@ -470,6 +495,16 @@ void Instance::fillInput(Port& port, uint32_t frames) {
     sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
     sequence->body.unit = 0;
     sequence->body.pad = 0;
+    if (&port == firstAtomInput()) {
+        for (const std::vector<uint8_t>& event : setup_) {
+            if (sizeof(LV2_Atom) + sequence->atom.size + lv2_atom_pad_size(static_cast<uint32_t>(event.size())) <=
+                capacity(port)) {
+                std::memcpy(reinterpret_cast<uint8_t*>(&sequence->body) + sequence->atom.size, event.data(),
+                            event.size());
+                sequence->atom.size += lv2_atom_pad_size(static_cast<uint32_t>(event.size()));
+            }
+        }
+    }
     uint8_t message[3];
     for (uint32_t i = 0; i < frames; ++i) {
         if (!midiAt(settings_.inputSeed, framesRun_ + i, message)) {
@@ -487,6 +522,15 @@ void Instance::fillInput(Port& port, uint32_t frames) {
         std::memcpy(event + 1, message, 3);
         sequence->atom.size += lv2_atom_pad_size(eventSize);
     }
+}
+
+const Instance::Port* Instance::firstAtomInput() const {
+    for (const Port& port : ports_) {
+        if (port.info->kind == PortKind::Atom && port.info->input) {
+            return &port;
+        }
+    }
+    return nullptr;
 }
 
 void Instance::prepareOutput(Port& port, uint32_t frames) {

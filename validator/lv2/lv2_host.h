@@ -128,6 +128,10 @@ public:
     const PluginInfo& info() const { return info_; }
 
     void setControl(uint32_t port, float value);
+    // A patch:Set of each parameter to `file`, given on the first atom
+    // input in a run of no frames right after activate(), its work done
+    // before the first period: the same start whatever the periods.
+    void setPaths(const std::vector<std::string>& parameters, const std::string& file);
     void activate();
     void deactivate();
     // One run of `frames` frames, the worker's responses and end_run after
@@ -172,6 +176,7 @@ private:
         size_t outputIndex = 0;          // among the audio and CV outputs
     };
     void fillInput(Port& port, uint32_t frames);
+    const Port* firstAtomInput() const;
     void prepareOutput(Port& port, uint32_t frames);
     void checkOutput(Port& port, uint32_t frames);
     void checkAudio(Port& port, uint32_t frames);
@@ -203,6 +208,7 @@ private:
     std::set<std::string> faultSeen_;
     std::vector<std::string> log_;
     std::vector<std::string> unmappedPaths_;
+    std::vector<std::vector<uint8_t>> setup_;  // whole events, frame 0, for the run after activate()
     int64_t framesRun_ = 0;
     int64_t runs_ = 0;
     bool active_ = false;

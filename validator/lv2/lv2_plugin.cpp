@@ -8,6 +8,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
@@ -132,6 +133,18 @@ PluginInfo describePlugin(World& world, const LilvPlugin* plugin) {
     info.loadsDefaultState =
         info.requires(LV2_STATE__loadDefaultState) || contains(info.optionalFeatures, LV2_STATE__loadDefaultState);
 
+    if (LilvNodes* writable = lilv_world_find_nodes(world.lilv(), lilv_plugin_get_uri(plugin),
+                                                    world.uri(LV2_PATCH__writable), nullptr)) {
+        LILV_FOREACH (nodes, i, writable) {
+            const LilvNode* parameter = lilv_nodes_get(writable, i);
+            if (lilv_node_is_uri(parameter) &&
+                lilv_world_ask(world.lilv(), parameter, world.uri("http://www.w3.org/2000/01/rdf-schema#range"),
+                               world.uri(LV2_ATOM__Path))) {
+                info.pathParameters.emplace_back(lilv_node_as_uri(parameter));
+            }
+        }
+        lilv_nodes_free(writable);
+    }
     const uint32_t count = lilv_plugin_get_num_ports(plugin);
     std::vector<float> minimum(count), maximum(count), defaults(count);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());

@@ -66,6 +66,9 @@ struct PluginInfo {
     bool declaresState = false;        // state:interface among its extensions
     bool declaresWorker = false;       // worker:interface among its extensions
     bool loadsDefaultState = false;    // state:loadDefaultState required or optional
+    // Its patch:writable parameters whose range is atom:Path, by URI: the
+    // files it loads, such as samples.
+    std::vector<std::string> pathParameters;
 
     bool requires(const std::string& feature) const;
     // Ports of one kind and direction.
