@@ -250,7 +250,7 @@ LV2_Descriptor descriptors[kindCount];
 
 }  // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     if (index >= kindCount) {
         return nullptr;
     }
