@@ -563,9 +563,10 @@ void Instance::checkAudio(Port& port, uint32_t frames) {
         }
     }
     for (uint32_t i = 0; i < frames; ++i) {
-        if (std::memcmp(&port.samples[i], &unwritten, sizeof(float)) == 0) {
+        if (!port.unwrittenSeen && std::memcmp(&port.samples[i], &unwritten, sizeof(float)) == 0) {
             fault("output " + symbol + " left unwritten from frame " + std::to_string(i) + " of a run of " +
                   std::to_string(frames) + " frames");
+            port.unwrittenSeen = true;
             break;
         }
     }

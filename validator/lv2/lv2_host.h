@@ -174,6 +174,7 @@ private:
         std::vector<float> samples;      // audio and CV, with guard samples past the largest block
         std::vector<uint64_t> atom;      // 8-byte aligned, with guard bytes past the capacity
         size_t outputIndex = 0;          // among the audio and CV outputs
+        bool unwrittenSeen = false;      // a frame left unwritten was reported once
     };
     void fillInput(Port& port, uint32_t frames);
     const Port* firstAtomInput() const;

@@ -82,10 +82,10 @@ CheckOutcome checkTiming(Lv2Context& context) {
                                  " at worst, " + share + " of the period";
         details.push_back(line + "; an empty plug-in of these ports costs the host " + figure(median(host)));
         if (summary.empty()) {
-            summary = line;
+            summary = "run() takes " + figure(typical) + " per " + std::to_string(period) + " frames at 48 kHz (median)";
         }
     }
-    return pass(summary + " at 48 kHz", details);
+    return pass(summary, details);
 }
 
 }  // namespace validator::lv2
