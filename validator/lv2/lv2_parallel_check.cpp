@@ -63,14 +63,26 @@ int64_t periodsFor(const PeriodCycle& cycle) {
     return count;
 }
 
-// Every event of every instance, without the instance it came from.
-std::vector<OutputRecord::Event> allEvents(const std::vector<OutputRecord>& outputs) {
-    std::vector<OutputRecord::Event> events;
+// Every event of every instance as two lists: what was sent, and where,
+// each sorted on its own; for instances that share state by design, which
+// instance sends which event, and so at which of its frames, may vary.
+struct EventsAsAWhole {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> sent;
+    std::vector<std::pair<uint32_t, int64_t>> where;
+    bool operator==(const EventsAsAWhole& other) const { return sent == other.sent && where == other.where; }
+};
+
+EventsAsAWhole asAWhole(const std::vector<OutputRecord>& outputs) {
+    EventsAsAWhole whole;
     for (const OutputRecord& output : outputs) {
-        events.insert(events.end(), output.events.begin(), output.events.end());
+        for (const OutputRecord::Event& event : output.events) {
+            whole.sent.emplace_back(event.type, event.body);
+            whole.where.emplace_back(event.port, event.frame);
+        }
     }
-    std::sort(events.begin(), events.end());
-    return events;
+    std::sort(whole.sent.begin(), whole.sent.end());
+    std::sort(whole.where.begin(), whole.where.end());
+    return whole;
 }
 
 }  // namespace
@@ -119,7 +131,7 @@ CheckOutcome checkParallel(Lv2Context& context) {
             if (difference.empty()) {
                 continue;
             }
-            if (serial[i].audio == parallel[i].audio && allEvents(serial) == allEvents(parallel)) {
+            if (serial[i].audio == parallel[i].audio && asAWhole(serial) == asAWhole(parallel)) {
                 // The same events, shared out otherwise among the instances.
                 shared = true;
                 continue;
