@@ -80,12 +80,15 @@ std::vector<CheckListing> checkListing() {
         }
         listing.push_back(entry);
     }
-#if defined(VARGO_LV2_CHECKS)
-    for (const CheckListing& entry : lv2::lv2CheckListing()) {
-        listing.push_back(entry);
-    }
-#endif
     return listing;
+}
+
+std::vector<CheckListing> pluginCheckListing() {
+#if defined(VARGO_LV2_CHECKS)
+    return lv2::lv2CheckListing();
+#else
+    return {};
+#endif
 }
 
 bool isCheckName(const std::string& name) {

@@ -175,6 +175,14 @@ void run(LV2_Handle handle, uint32_t frames) {
     for (uint32_t i = 0; i < frames && i < scratchFrames; ++i) {
         scratch[i] = plugin->in[i] * gain;
     }
+    if (plugin->fault == Fault::SharedScratch) {
+        // Some work between writing the scratch and reading it back, in
+        // which another instance's run overwrites it.
+        volatile float sink = 0.0f;
+        for (int i = 0; i < 20000; ++i) {
+            sink = sink + 1.0f;
+        }
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         float value = i < scratchFrames ? scratch[i] : 0.0f;
         if (plugin->fault == Fault::Nondeterministic) {

@@ -856,23 +856,39 @@ struct StateStore {
 
 }  // namespace
 
+namespace {
+
+// The features of one save or restore: the paths within `folder`, and the
+// instance's makePath and freePath.
+struct StateFeatures {
+    StateFeatures(const std::string& folder, LV2_State_Make_Path* makePath, LV2_State_Free_Path* freePath)
+        : paths{folder, {}},
+          mapPath{&paths, &StatePaths::abstractPath, &StatePaths::absolutePath},
+          mapPathFeature{LV2_STATE__mapPath, &mapPath},
+          makePathFeature{LV2_STATE__makePath, makePath},
+          freePathFeature{LV2_STATE__freePath, freePath} {}
+    StateFeatures(const StateFeatures&) = delete;
+    StateFeatures& operator=(const StateFeatures&) = delete;
+    StatePaths paths;
+    LV2_State_Map_Path mapPath;
+    LV2_Feature mapPathFeature, makePathFeature, freePathFeature;
+    const LV2_Feature* features[4] = {&mapPathFeature, &makePathFeature, &freePathFeature, nullptr};
+};
+
+}  // namespace
+
 SavedState Instance::save(const std::string& folder) {
     SavedState state;
-    StatePaths paths{folder, {}};
-    LV2_State_Map_Path mapPath{&paths, &StatePaths::abstractPath, &StatePaths::absolutePath};
-    const LV2_Feature mapPathFeature{LV2_STATE__mapPath, &mapPath};
-    const LV2_Feature makePathFeature{LV2_STATE__makePath, &makePath_};
-    const LV2_Feature freePathFeature{LV2_STATE__freePath, &freePath_};
-    const LV2_Feature* features[] = {&mapPathFeature, &makePathFeature, &freePathFeature, nullptr};
+    StateFeatures call(folder, &makePath_, &freePath_);
     StateStore store{&urids_, &state};
     state_->save(lilv_instance_get_handle(instance_), &StateStore::store, &store,
-                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, call.features);
     for (const auto& [key, value] : state.values) {
         if (value.type != LV2_ATOM__Path) {
             continue;
         }
         const std::string path(value.bytes.begin(), std::find(value.bytes.begin(), value.bytes.end(), 0));
-        if (paths.given.count(path) == 0) {
+        if (call.paths.given.count(path) == 0) {
             unmappedPaths_.push_back(key + " = " + path);
         }
     }
@@ -881,15 +897,10 @@ SavedState Instance::save(const std::string& folder) {
 
 LV2_State_Status Instance::restore(const SavedState& saved, const std::string& folder) {
     SavedState state = saved;
-    StatePaths paths{folder, {}};
-    LV2_State_Map_Path mapPath{&paths, &StatePaths::abstractPath, &StatePaths::absolutePath};
-    const LV2_Feature mapPathFeature{LV2_STATE__mapPath, &mapPath};
-    const LV2_Feature makePathFeature{LV2_STATE__makePath, &makePath_};
-    const LV2_Feature freePathFeature{LV2_STATE__freePath, &freePath_};
-    const LV2_Feature* features[] = {&mapPathFeature, &makePathFeature, &freePathFeature, nullptr};
+    StateFeatures call(folder, &makePath_, &freePath_);
     StateStore store{&urids_, &state};
     return state_->restore(lilv_instance_get_handle(instance_), &StateStore::retrieve, &store,
-                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, call.features);
 }
 
 }  // namespace validator::lv2

@@ -129,7 +129,7 @@ RunSettings settingsFor(const PluginTarget& plugin, const RunSettings& settings)
 std::vector<CheckListing> lv2CheckListing() {
     std::vector<CheckListing> listing;
     for (const Lv2CheckDefinition& check : lv2Checks()) {
-        CheckListing entry{check.name, {}, std::string("LV2: ") + check.summary};
+        CheckListing entry{check.name, {}, check.summary};
         for (const char* prerequisite : check.prerequisites) {
             entry.needs.emplace_back(prerequisite);
         }
