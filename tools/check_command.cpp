@@ -62,6 +62,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     request.reproduce = options.reproduce;
     request.ourModulesEverywhere = options.ourModulesEverywhere;
     request.strict = options.strict;
+    request.plugins = options.plugins;
     request.json = !options.json.empty();
     // The JSON file is named from where vargo was started, not from the
     // scratch folder the checks run in.

@@ -29,8 +29,9 @@ struct CheckCommandLine {
 void addCheckCommand(CLI::App& app, int& status) {
     const auto line = std::make_shared<CheckCommandLine>();
     CheckOptions& options = line->options;
-    CLI::App* check = app.add_subcommand("check", "Validate module files of this interface.");
-    check->add_option("modules", options.modules, "Module files")->type_name("MODULE");
+    CLI::App* check = app.add_subcommand("check", "Validate module files of this interface, or LV2 plug-ins.");
+    check->add_option("modules", options.modules, "Module files; on Linux also LV2 plug-ins by URI or bundle folder")
+        ->type_name("MODULE");
     CLI::Option* seconds =
         check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
             ->type_name("S")
@@ -60,6 +61,8 @@ void addCheckCommand(CLI::App& app, int& status) {
     check->add_flag("--strict", options.strict,
                     "The run before a release: 30 seconds of random sequences unless --seconds says otherwise, and "
                     "four times the cycles of the ownership and lent-records checks");
+    check->add_option("--plugin", options.plugins, "Of an LV2 bundle, check only the plug-in of this URI")
+        ->type_name("URI");
     check->add_flag("--list", line->list, "List the checks, one line each, and run none");
     check->footer(checkFooter);
     check->callback([line, &status, seconds] {

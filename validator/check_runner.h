@@ -41,9 +41,6 @@ struct RunSettings {
     // are left out of the report of any other.
     bool modules = false;
     bool strict = false;  // --strict: four times the cycles of the checks that count in cycles
-    // Put before the command that replays a failure, such as the LV2_PATH
-    // that finds the plug-in; or empty.
-    std::string reproduceEnvironment;
 };
 
 // The checks `only` names together with the checks they need, in the order

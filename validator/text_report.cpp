@@ -26,9 +26,6 @@ std::string label(Status status) {
 
 std::string reproduceCommand(const std::string& modulePath, const std::string& check, const RunSettings& settings) {
     std::ostringstream command;
-    if (!settings.reproduceEnvironment.empty()) {
-        command << settings.reproduceEnvironment << ' ';
-    }
     command << "vargo check " << modulePath << " --only " << check << " --seed " << settings.seed;
     if (settings.seconds != RunSettings{}.seconds) {
         command << " --seconds " << settings.seconds;

@@ -3,6 +3,7 @@
 // other; a sound one passes them all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,35 +89,52 @@ TEST_F(BrokenBundle, TheSoundPluginRunsEveryCheck) {
 
 TEST_F(BrokenBundle, EveryFailureNamesTheCommandThatReplaysIt) {
     EXPECT_EQ(run_->status, 3) << run_->out;  // unchecked-map crashes the host
-    EXPECT_NE(run_->out.find("replay it in the foreground: LV2_PATH=" +
-                             bundle.substr(0, bundle.rfind('/')) +
-                             " vargo check urn:vargo:test:allocates-in-run --only realtime --seed 7 --seconds 0.5 "
+    EXPECT_NE(run_->out.find("replay it in the foreground: vargo check " + bundle +
+                             " --plugin urn:vargo:test:allocates-in-run --only realtime --seed 7 --seconds 0.5 "
                              "--reproduce"),
               std::string::npos)
         << run_->out;
 }
 
-// The replayed check runs alone, in vargo's own process, and finds the same.
+// The replayed check runs alone, in vargo's own process, and finds the same;
+// a plug-in found on LV2_PATH is named by its URI alone.
 TEST(Lv2Reproduce, ReplaysOneCheckInTheForeground) {
     const testing_support::ScratchFolder folder;
+    const std::vector<std::vector<std::string>> replays = {
+        {"check", bundle, "--plugin", "urn:vargo:test:allocates-in-run", "--only", "realtime", "--seed", "7",
+         "--reproduce"},
+        {"check", "urn:vargo:test:allocates-in-run", "--only", "realtime", "--seed", "7", "--reproduce"},
+    };
     setenv("LV2_PATH", bundle.substr(0, bundle.rfind('/')).c_str(), 1);
-    const tool_tests::ProgramRun run =
-        runVargo({"check", "urn:vargo:test:allocates-in-run", "--only", "realtime", "--seed", "7", "--reproduce"});
+    for (const std::vector<std::string>& replay : replays) {
+        const tool_tests::ProgramRun run = runVargo(replay);
+        const Statuses statuses = readReport(run.out);
+        ASSERT_EQ(statuses.size(), 1u) << run.out;
+        ASSERT_EQ(statuses.count("urn:vargo:test:allocates-in-run"), 1u) << run.out;
+        const auto& checks = statuses.at("urn:vargo:test:allocates-in-run");
+        ASSERT_EQ(checks.size(), 1u) << run.out;
+        EXPECT_EQ(checks.at("realtime"), "fail") << run.out;
+        EXPECT_NE(run.out.find("run(): malloc"), std::string::npos) << run.out;
+        EXPECT_EQ(run.status, 1);
+    }
     unsetenv("LV2_PATH");
-    const Statuses statuses = readReport(run.out);
-    ASSERT_EQ(statuses.count("urn:vargo:test:allocates-in-run"), 1u) << run.out;
-    const auto& checks = statuses.at("urn:vargo:test:allocates-in-run");
-    ASSERT_EQ(checks.size(), 1u) << run.out;
-    EXPECT_EQ(checks.at("realtime"), "fail") << run.out;
-    EXPECT_NE(run.out.find("run(): malloc"), std::string::npos) << run.out;
-    EXPECT_EQ(run.status, 1);
 }
 
 TEST(Lv2Targets, ANameThatIsNoPluginIsAClearFailure) {
     const testing_support::ScratchFolder folder;
-    const tool_tests::ProgramRun run = runVargo({"check", "urn:vargo:test:none-such"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("no LV2 plug-in urn:vargo:test:none-such is installed"), std::string::npos) << run.out;
+    std::filesystem::create_directory("empty.lv2");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"check", "urn:vargo:test:none-such"}, "no LV2 plug-in urn:vargo:test:none-such is installed"},
+        {{"check", bundle, "--plugin", "urn:vargo:test:none-such"},
+         bundle + " describes no plug-in urn:vargo:test:none-such"},
+        {{"check", "empty.lv2/"}, "empty.lv2/ is no LV2 bundle: it holds no manifest.ttl"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

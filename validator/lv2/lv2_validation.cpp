@@ -1,5 +1,7 @@
 #include "lv2_validation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -70,29 +72,43 @@ bool hasScheme(const std::string& text) {
 bool isPluginTarget(const std::string& target) {
     std::error_code failure;
     if (std::filesystem::is_directory(target, failure)) {
-        return true;
+        std::string name = target;
+        while (name.size() > 1 && name.back() == '/') {
+            name.pop_back();
+        }
+        return std::filesystem::exists(std::filesystem::path(name) / "manifest.ttl", failure) ||
+               std::filesystem::path(name).extension() == ".lv2";
     }
     return !std::filesystem::exists(target, failure) && hasScheme(target);
 }
 
-std::vector<PluginTarget> pluginsOf(const std::string& target) {
+std::vector<PluginTarget> pluginsOf(const std::string& target, const std::string& where,
+                                    const std::vector<std::string>& chosen) {
     std::error_code failure;
-    if (!std::filesystem::is_directory(target, failure)) {
+    if (!std::filesystem::is_directory(where, failure)) {
         World world("");
-        if (world.plugin(target) == nullptr) {
+        if (world.plugin(where) == nullptr) {
             throw std::runtime_error("no LV2 plug-in " + target + " is installed (lilv looks in LV2_PATH, or in "
                                      "~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2 without it)");
         }
-        return {PluginTarget{"", target}};
+        return {PluginTarget{"", where}};
     }
-    const std::filesystem::path folder = std::filesystem::absolute(target, failure);
+    const std::filesystem::path folder = std::filesystem::absolute(where, failure);
     if (!std::filesystem::exists(folder / "manifest.ttl", failure)) {
         throw std::runtime_error(target + " is no LV2 bundle: it holds no manifest.ttl");
     }
     std::vector<PluginTarget> plugins;
     World world(folder.string());
-    for (const std::string& uri : world.pluginUris()) {
-        plugins.push_back(PluginTarget{folder.string(), uri});
+    const std::vector<std::string> uris = world.pluginUris();
+    for (const std::string& uri : uris) {
+        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), uri) != chosen.end()) {
+            plugins.push_back(PluginTarget{folder.string(), uri});
+        }
+    }
+    for (const std::string& uri : chosen) {
+        if (std::find(uris.begin(), uris.end(), uri) == uris.end()) {
+            throw std::runtime_error(target + " describes no plug-in " + uri);
+        }
     }
     if (plugins.empty()) {
         throw std::runtime_error(target + ": the bundle describes no plug-in");
@@ -116,14 +132,8 @@ ModuleReport checkPlugin(const PluginTarget& plugin, const RunSettings& settings
     return runPlannedChecks(plugin.uri, settings, planned, reportEach);
 }
 
-RunSettings settingsFor(const PluginTarget& plugin, const RunSettings& settings) {
-    RunSettings pluginSettings = settings;
-    if (!plugin.bundle.empty()) {
-        // The command that replays a failure finds the plug-in where it was.
-        pluginSettings.reproduceEnvironment =
-            "LV2_PATH=" + std::filesystem::path(plugin.bundle).parent_path().string();
-    }
-    return pluginSettings;
+std::string replayName(const std::string& target, const PluginTarget& plugin) {
+    return plugin.bundle.empty() ? plugin.uri : target + " --plugin " + plugin.uri;
 }
 
 std::vector<CheckListing> lv2CheckListing() {

@@ -13,8 +13,9 @@
 
 namespace validator::lv2 {
 
-// Whether `target` names LV2 plug-ins rather than a module file: a folder,
-// or a URI (a scheme, a colon) that is no file.
+// Whether `target` names LV2 plug-ins rather than a module file: a folder
+// with a manifest.ttl or named *.lv2, or a URI (a scheme, a colon) that is
+// no file.
 bool isPluginTarget(const std::string& target);
 
 struct PluginTarget {
@@ -22,16 +23,18 @@ struct PluginTarget {
     std::string uri;
 };
 
-// The plug-ins `target` names: the one of a URI, or every one of a bundle.
-// Throws std::runtime_error with a message for the user when there is none.
-std::vector<PluginTarget> pluginsOf(const std::string& target);
+// The plug-ins `target` names, found at `where` (its absolute path, for a
+// bundle): the one of a URI, or those of a bundle that `chosen` names
+// (every one when it is empty). Throws std::runtime_error with a message
+// for the user, naming `target`, when there is none or one chosen is missing.
+std::vector<PluginTarget> pluginsOf(const std::string& target, const std::string& where,
+                                    const std::vector<std::string>& chosen);
 
-// `settings` for the checks of `plugin`: the command that replays a failure
-// of a plug-in from a bundle names the bundle's folder in LV2_PATH.
-RunSettings settingsFor(const PluginTarget& plugin, const RunSettings& settings);
+// How the command that replays a failure names the plug-in: by its URI, or
+// as `target`, the bundle the user named, and the plug-in of it.
+std::string replayName(const std::string& target, const PluginTarget& plugin);
 
-// Runs the selected LV2 checks on one plug-in, reported by its URI, with
-// settingsFor's settings.
+// Runs the selected LV2 checks on one plug-in, reported by its URI.
 ModuleReport checkPlugin(const PluginTarget& plugin, const RunSettings& settings,
                          const std::function<void(const CheckResult&)>& reportEach);
 

@@ -29,6 +29,7 @@ struct ValidationRequest {
     // The module files, as the user named them; on Linux also LV2 plug-ins,
     // by URI or by bundle folder.
     std::vector<std::string> modules;
+    std::vector<std::string> plugins;  // of the LV2 bundles among them, only these plug-ins; all when empty
     double seconds = 2.0;              // how long to drive random sequences, per module
     uint32_t seed = 0;                 // of the random sequences
     double budgetSeconds = 0.0;        // per check before it counts as hung; 0 for 10 s plus `seconds`
