@@ -1,5 +1,7 @@
 #include "lv2_check.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +19,16 @@ Lv2Context::Lv2Context(const ChildRequest& request, ChildProgress& progress)
                                                                                                   request.modulePath));
     }
     info_ = describePlugin(*world_, plugin_);
+    if (!info_.library.empty()) {
+        trail_.note("loading the plug-in's library");
+        library_ = dlopen(info_.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+}
+
+Lv2Context::~Lv2Context() {
+    if (library_ != nullptr) {
+        dlclose(library_);
+    }
 }
 
 HostSettings Lv2Context::settings() const {

@@ -18,6 +18,9 @@ namespace validator::lv2 {
 class Lv2Context {
 public:
     Lv2Context(const ChildRequest& request, ChildProgress& progress);
+    ~Lv2Context();
+    Lv2Context(const Lv2Context&) = delete;
+    Lv2Context& operator=(const Lv2Context&) = delete;
 
     const ChildRequest& request() const { return request_; }
     uint32_t seed() const { return request_.seed; }
@@ -55,6 +58,10 @@ private:
     PluginInfo info_;
     Urids urids_;
     std::string sampleFile_;
+    // The plug-in's library, loaded for as long as the check runs, as a
+    // host keeps it while a session is open: instances come and go without
+    // the library being unloaded and loaded again.
+    void* library_ = nullptr;
 };
 
 // A WAV file of a tenth of a second of a fading tone, mono, 16 bits.

@@ -1,6 +1,8 @@
 // The instance-cycles check: a thousand instances, each instantiated,
 // activated, run, deactivated and freed in turn, leave the heap and the
-// open file descriptors as they found them.
+// open file descriptors as they found them. The library stays loaded
+// throughout (Lv2Context): what loading and unloading a library and those
+// it needs costs is the system's, not the plug-in's.
 #include <malloc.h>
 
 #include "lv2_checks.h"
@@ -32,10 +34,6 @@ CheckOutcome checkInstanceCycles(Lv2Context& context) {
     HostSettings settings = context.settings();
     settings.keepOutput = false;
     settings.nominalBlock = 64;
-    // One instance lives throughout, as in a session, so that the library
-    // stays loaded: what loading and unloading a library and those it
-    // needs costs is the system's, not the plug-in's.
-    const auto keeper = context.instantiate(settings, "instantiate the instance that stays");
     cycle(context, settings, warmUpCycles);
     const int64_t heapBefore = heapInUse();
     const int handlesBefore = openHandles();

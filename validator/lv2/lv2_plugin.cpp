@@ -122,6 +122,13 @@ PluginInfo describePlugin(World& world, const LilvPlugin* plugin) {
         }
     }
     info.requiredFeatures = nodeTexts(lilv_plugin_get_required_features(plugin));
+    // A plug-in that requires an option requires the options with it.
+    if (LilvNodes* options = lilv_plugin_get_value(plugin, world.uri(LV2_OPTIONS__requiredOption))) {
+        if (lilv_nodes_size(options) > 0 && !contains(info.requiredFeatures, LV2_OPTIONS__options)) {
+            info.requiredFeatures.emplace_back(LV2_OPTIONS__options);
+        }
+        lilv_nodes_free(options);
+    }
     info.optionalFeatures = nodeTexts(lilv_plugin_get_optional_features(plugin));
     info.extensionData = nodeTexts(lilv_plugin_get_extension_data(plugin));
     info.fixedBlockLength = info.requires(LV2_BUF_SIZE__fixedBlockLength);
