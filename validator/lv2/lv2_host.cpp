@@ -37,7 +37,6 @@ float unwrittenValue() {
     return value;
 }
 constexpr size_t maxKeptFaults = 12;
-constexpr size_t maxKeptLog = 200;
 
 // A sample of the input signal of input number `input` at frame `frame`: a
 // tone of its own plus a little noise, the same at that frame in any run.
@@ -139,19 +138,6 @@ const char* Urids::unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
 
 bool OutputRecord::Event::operator==(const Event& other) const {
     return port == other.port && frame == other.frame && type == other.type && body == other.body;
-}
-
-bool OutputRecord::Event::operator<(const Event& other) const {
-    if (frame != other.frame) {
-        return frame < other.frame;
-    }
-    if (port != other.port) {
-        return port < other.port;
-    }
-    if (type != other.type) {
-        return type < other.type;
-    }
-    return body < other.body;
 }
 
 std::string OutputRecord::firstDifference(const OutputRecord& other, const PluginInfo& plugin) const {
@@ -786,17 +772,10 @@ int Instance::logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format
     return written;
 }
 
-int Instance::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list arguments) {
+// What a plug-in logs is its own business; the checks judge what it does.
+int Instance::logVprintf(LV2_Log_Handle, LV2_URID, const char* format, va_list arguments) {
     const HostWork hostWork;
-    (void)type;
-    auto* self = static_cast<Instance*>(handle);
-    char text[512];
-    const int written = std::vsnprintf(text, sizeof text, format, arguments);
-    const std::lock_guard<std::mutex> lock(self->logMutex_);
-    if (self->log_.size() < maxKeptLog) {
-        self->log_.emplace_back(text);
-    }
-    return written;
+    return std::vsnprintf(nullptr, 0, format, arguments);
 }
 
 namespace {

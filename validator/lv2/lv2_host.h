@@ -91,7 +91,6 @@ struct OutputRecord {
         std::string type;
         std::vector<uint8_t> body;
         bool operator==(const Event& other) const;
-        bool operator<(const Event& other) const;
     };
     std::vector<Event> events;
     // The first place where `other` differs, or empty.
@@ -147,10 +146,7 @@ public:
     // ...and values no output may give: NaN, infinity, denormals.
     const std::vector<std::string>& valueFaults() const { return valueFaults_; }
     const OutputRecord& output() const { return output_; }
-    int64_t framesRun() const { return framesRun_; }
     int64_t runs() const { return runs_; }
-    // The log's messages, at most a few hundred kept.
-    const std::vector<std::string>& log() const { return log_; }
 
     // Around each audio call: run(), work_response(), end_run().
     void (*beforeAudioCall)(void* context, const char* call) = nullptr;
@@ -165,7 +161,6 @@ public:
     // atom:Path values the plug-in stored that mapPath did not give it.
     const std::vector<std::string>& unmappedPaths() const { return unmappedPaths_; }
 
-    LilvInstance* lilvInstance() const { return instance_; }
 
 private:
     struct Port {
@@ -207,7 +202,6 @@ private:
     std::vector<std::string> faults_;
     std::vector<std::string> valueFaults_;
     std::set<std::string> faultSeen_;
-    std::vector<std::string> log_;
     std::vector<std::string> unmappedPaths_;
     std::vector<std::vector<uint8_t>> setup_;  // whole events, frame 0, for the run after activate()
     int64_t framesRun_ = 0;
@@ -237,7 +231,7 @@ private:
     LV2_State_Make_Path makePath_{};
     LV2_State_Free_Path freePath_{};
     LV2_URID sequenceType_ = 0, chunkType_ = 0, midiType_ = 0, pathType_ = 0;
-    std::mutex logMutex_;
+
 };
 
 template <typename Periods>

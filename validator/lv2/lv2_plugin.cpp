@@ -133,7 +133,6 @@ PluginInfo describePlugin(World& world, const LilvPlugin* plugin) {
     info.extensionData = nodeTexts(lilv_plugin_get_extension_data(plugin));
     info.fixedBlockLength = info.requires(LV2_BUF_SIZE__fixedBlockLength);
     info.powerOfTwoBlockLength = info.requires(LV2_BUF_SIZE__powerOf2BlockLength);
-    info.hardRealtime = lilv_plugin_has_feature(plugin, world.uri(LV2_CORE__hardRTCapable));
     info.declaresState = contains(info.extensionData, LV2_STATE__interface);
     info.declaresWorker = contains(info.extensionData, LV2_WORKER__interface);
     info.hasLatency = lilv_plugin_has_latency(plugin);
@@ -170,16 +169,10 @@ PluginInfo describePlugin(World& world, const LilvPlugin* plugin) {
         } else if (lilv_port_is_a(plugin, port, world.uri(LV2_CORE__CVPort))) {
             p.kind = PortKind::Cv;
         }
-        p.optional = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__connectionOptional));
-        p.integer = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__integer)) ||
-                    lilv_port_has_property(plugin, port, world.uri(LV2_CORE__enumeration));
         p.toggled = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__toggled));
-        p.latency = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__reportsLatency));
-        p.hasRange = !std::isnan(minimum[i]) && !std::isnan(maximum[i]);
-        p.hasDefault = !std::isnan(defaults[i]);
         p.minimum = std::isnan(minimum[i]) ? 0.0f : minimum[i];
         p.maximum = std::isnan(maximum[i]) ? (p.toggled ? 1.0f : p.minimum + 1.0f) : maximum[i];
-        p.defaultValue = p.hasDefault ? defaults[i] : p.minimum;
+        p.defaultValue = std::isnan(defaults[i]) ? p.minimum : defaults[i];
         if (LilvNodes* sizes = lilv_port_get_value(plugin, port, world.uri(LV2_RESIZE_PORT__minimumSize))) {
             if (lilv_nodes_size(sizes) > 0 && lilv_node_is_int(lilv_nodes_get_first(sizes))) {
                 p.minimumSize = static_cast<uint32_t>(std::max(0, lilv_node_as_int(lilv_nodes_get_first(sizes))));

@@ -41,13 +41,8 @@ struct PortInfo {
     std::string symbol;
     PortKind kind = PortKind::Other;
     bool input = false;
-    bool optional = false;  // lv2:connectionOptional
-    bool integer = false;   // lv2:integer or lv2:enumeration
     bool toggled = false;
-    bool latency = false;   // lv2:reportsLatency
-    bool hasRange = false;  // minimum and maximum both given
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
-    bool hasDefault = false;
     uint32_t minimumSize = 0;  // rsz:minimumSize of an atom port's buffer, or 0
 };
 
@@ -61,7 +56,6 @@ struct PluginInfo {
     std::vector<std::string> extensionData;
     bool fixedBlockLength = false;     // bufsz:fixedBlockLength required
     bool powerOfTwoBlockLength = false;  // bufsz:powerOf2BlockLength required
-    bool hardRealtime = false;         // lv2:hardRTCapable
     bool hasLatency = false;           // a port reports latency
     bool declaresState = false;        // state:interface among its extensions
     bool declaresWorker = false;       // worker:interface among its extensions
