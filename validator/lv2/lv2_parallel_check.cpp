@@ -43,12 +43,32 @@ private:
     int generation_ = 0;
 };
 
-std::vector<std::unique_ptr<Instance>> makeInstances(Lv2Context& context, const char* action) {
+// The controls of one setting of the check: each switch's value, by port.
+using Switches = std::vector<std::pair<uint32_t, float>>;
+
+// Every control that is a switch (a range of exactly 0 to 1) at the other
+// end from its default: a plug-in whose instances share state on request,
+// such as our player's sequence control, shows that way too.
+Switches flippedSwitches(const PluginInfo& info) {
+    Switches switches;
+    for (const PortInfo* port : info.portsOf(PortKind::Control, true)) {
+        if (port->minimum == 0.0f && port->maximum == 1.0f) {
+            switches.emplace_back(port->index, port->defaultValue >= 0.5f ? 0.0f : 1.0f);
+        }
+    }
+    return switches;
+}
+
+std::vector<std::unique_ptr<Instance>> makeInstances(Lv2Context& context, const Switches& switches,
+                                                     const char* action) {
     std::vector<std::unique_ptr<Instance>> instances;
     for (int i = 0; i < instanceCount; ++i) {
         HostSettings settings = context.settings();
         settings.inputSeed = static_cast<uint32_t>(i + 1);
         instances.push_back(context.instantiate(settings, action));
+        for (const auto& [port, value] : switches) {
+            instances.back()->setControl(port, value);
+        }
         instances.back()->activate();
     }
     return instances;
@@ -85,47 +105,77 @@ EventsAsAWhole asAWhole(const std::vector<OutputRecord>& outputs) {
     return whole;
 }
 
+// The instances' periods one after the other, on one thread.
+std::vector<OutputRecord> runSerially(Lv2Context& context, const Switches& switches, const PeriodCycle& cycle) {
+    auto instances = makeInstances(context, switches, "instantiate for the run on one thread");
+    context.trail().note("the instances' periods one after the other, on one thread");
+    const int64_t periods = periodsFor(cycle);
+    for (int64_t p = 0; p < periods; ++p) {
+        for (auto& instance : instances) {
+            instance->run(cycle(p));
+        }
+    }
+    std::vector<OutputRecord> outputs;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        requireSoundOutputs(*instances[i], "instance " + std::to_string(i + 1) + " on one thread");
+        outputs.push_back(instances[i]->output());
+    }
+    return outputs;
+}
+
+// The instances' periods at the same time, each on a thread of its own.
+std::vector<OutputRecord> runInParallel(Lv2Context& context, const Switches& switches, const PeriodCycle& cycle,
+                                        int round) {
+    auto instances = makeInstances(context, switches, "instantiate for the run on threads of their own");
+    context.trail().note(round, 0, "the instances' periods at the same time, each on a thread of its own");
+    const int64_t periods = periodsFor(cycle);
+    Barrier barrier(instanceCount);
+    std::vector<std::thread> threads;
+    for (auto& instance : instances) {
+        threads.emplace_back([&barrier, &cycle, periods, raw = instance.get()] {
+            for (int64_t p = 0; p < periods; ++p) {
+                barrier.wait();
+                raw->run(cycle(p));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::vector<OutputRecord> outputs;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        requireSoundOutputs(*instances[i], "instance " + std::to_string(i + 1) + " on a thread of its own");
+        outputs.push_back(instances[i]->output());
+    }
+    return outputs;
+}
+
+std::string switchesText(const Switches& switches, const PluginInfo& info) {
+    if (switches.empty()) {
+        return "every control at its default";
+    }
+    std::string text = "switched: ";
+    for (size_t i = 0; i < switches.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + info.ports[switches[i].first].symbol + " " +
+                std::to_string(static_cast<int>(switches[i].second));
+    }
+    return text;
+}
+
 }  // namespace
 
 CheckOutcome checkParallel(Lv2Context& context) {
     const PeriodCycle cycle{context.acceptedPeriods({256, 64, 1024, 31, 512})};
-    const int64_t periods = periodsFor(cycle);
-    std::vector<OutputRecord> serial;
-    {
-        auto instances = makeInstances(context, "instantiate for the run on one thread");
-        context.trail().note("the instances' periods one after the other, on one thread");
-        for (int64_t p = 0; p < periods; ++p) {
-            for (auto& instance : instances) {
-                instance->run(cycle(p));
-            }
-        }
-        for (size_t i = 0; i < instances.size(); ++i) {
-            requireSoundOutputs(*instances[i], "instance " + std::to_string(i + 1) + " on one thread");
-            serial.push_back(instances[i]->output());
-        }
-    }
+    // Two rounds as the plug-in comes, one with its switches flipped.
+    std::vector<Switches> settings = {{}, {}, flippedSwitches(context.info())};
     bool shared = false;
+    std::vector<OutputRecord> serial;
     for (int round = 1; round <= rounds; ++round) {
-        auto instances = makeInstances(context, "instantiate for the run on threads of their own");
-        context.trail().note(round, 0, "the instances' periods at the same time, each on a thread of its own");
-        Barrier barrier(instanceCount);
-        std::vector<std::thread> threads;
-        for (auto& instance : instances) {
-            threads.emplace_back([&barrier, &cycle, periods, raw = instance.get()] {
-                for (int64_t p = 0; p < periods; ++p) {
-                    barrier.wait();
-                    raw->run(cycle(p));
-                }
-            });
+        const Switches& switches = settings[static_cast<size_t>(round - 1)];
+        if (round == 1 || switches != settings[static_cast<size_t>(round - 2)]) {
+            serial = runSerially(context, switches, cycle);
         }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        std::vector<OutputRecord> parallel;
-        for (size_t i = 0; i < instances.size(); ++i) {
-            requireSoundOutputs(*instances[i], "instance " + std::to_string(i + 1) + " on a thread of its own");
-            parallel.push_back(instances[i]->output());
-        }
+        const std::vector<OutputRecord> parallel = runInParallel(context, switches, cycle, round);
         for (size_t i = 0; i < parallel.size(); ++i) {
             const std::string difference = serial[i].firstDifference(parallel[i], context.info());
             if (difference.empty()) {
@@ -139,7 +189,8 @@ CheckOutcome checkParallel(Lv2Context& context) {
             return fail("instance " + std::to_string(i + 1) + " of " + std::to_string(instanceCount) +
                             " gives other output when the instances run at the same time: " + difference,
                         {"round " + std::to_string(round) + " of " + std::to_string(rounds) + ", " +
-                             std::to_string(frames) + " frames each, each instance its own input",
+                             std::to_string(frames) + " frames each, each instance its own input, " +
+                             switchesText(switches, context.info()),
                          "instances that share state without a lock or atomics do this"});
         }
     }
