@@ -148,7 +148,8 @@ std::string OutputRecord::firstDifference(const OutputRecord& other, const Plugi
     for (size_t o = 0; o < audio.size() && o < other.audio.size(); ++o) {
         const std::vector<float>& mine = audio[o];
         const std::vector<float>& theirs = other.audio[o];
-        const size_t length = std::min(mine.size(), theirs.size());
+        const size_t length =
+            std::min({static_cast<size_t>(std::min(frames, other.frames)), mine.size(), theirs.size()});
         for (size_t i = 0; i < length; ++i) {
             if (std::memcmp(&mine[i], &theirs[i], sizeof(float)) != 0) {
                 char text[160];
@@ -157,17 +158,22 @@ std::string OutputRecord::firstDifference(const OutputRecord& other, const Plugi
                 return text;
             }
         }
-        if (mine.size() != theirs.size()) {
-            return "output " + (o < outputs.size() ? outputs[o]->symbol : "?") + ": " + std::to_string(mine.size()) +
-                   " frames, then " + std::to_string(theirs.size());
-        }
     }
     return firstEventDifference(other);
 }
 
 std::string OutputRecord::firstEventDifference(const OutputRecord& other) const {
-    const size_t common = std::min(events.size(), other.events.size());
-    for (size_t i = 0; i < common; ++i) {
+    const int64_t both = std::min(frames, other.frames);
+    const auto within = [both](const std::vector<Event>& all) {
+        size_t count = 0;
+        while (count < all.size() && all[count].frame < both) {
+            ++count;
+        }
+        return count;
+    };
+    const size_t mine = within(events);
+    const size_t theirs = within(other.events);
+    for (size_t i = 0; i < mine && i < theirs; ++i) {
         if (!(events[i] == other.events[i])) {
             return "event " + std::to_string(i + 1) + ": " + events[i].type + " at frame " +
                    std::to_string(events[i].frame) + ", then " + other.events[i].type + " at frame " +
@@ -175,8 +181,8 @@ std::string OutputRecord::firstEventDifference(const OutputRecord& other) const 
                    (events[i].body == other.events[i].body ? "" : " with other bytes");
         }
     }
-    if (events.size() != other.events.size()) {
-        return std::to_string(events.size()) + " events, then " + std::to_string(other.events.size());
+    if (mine != theirs) {
+        return std::to_string(mine) + " events, then " + std::to_string(theirs);
     }
     return "";
 }
@@ -212,6 +218,7 @@ std::string takeBytes(const std::string& in, size_t& at) {
 
 std::string OutputRecord::encode() const {
     std::string out;
+    put(out, frames);
     put(out, static_cast<uint64_t>(audio.size()));
     for (const std::vector<float>& samples : audio) {
         put(out, static_cast<uint64_t>(samples.size() * sizeof(float)));
@@ -232,6 +239,7 @@ std::string OutputRecord::encode() const {
 OutputRecord OutputRecord::decode(const std::string& bytes) {
     OutputRecord record;
     size_t at = 0;
+    record.frames = take<int64_t>(bytes, at);
     record.audio.resize(take<uint64_t>(bytes, at));
     for (std::vector<float>& samples : record.audio) {
         const std::string data = takeBytes(bytes, at);
@@ -683,6 +691,7 @@ void Instance::run(uint32_t frames) {
         }
     }
     framesRun_ += frames;
+    output_.frames = framesRun_;
     ++runs_;
 }
 

@@ -84,6 +84,7 @@ struct HostSettings {
 // What an instance gave on its outputs: every audio and CV output's samples
 // and every atom output's events, each at its frame from activate().
 struct OutputRecord {
+    int64_t frames = 0;                     // run so far
     std::vector<std::vector<float>> audio;  // per audio or CV output
     struct Event {
         uint32_t port = 0;
@@ -93,7 +94,8 @@ struct OutputRecord {
         bool operator==(const Event& other) const;
     };
     std::vector<Event> events;
-    // The first place where `other` differs, or empty.
+    // The first place where `other` differs within the frames both ran, or
+    // empty.
     std::string firstDifference(const OutputRecord& other, const PluginInfo& plugin) const;
     // The first place where `other`'s events differ, or empty.
     std::string firstEventDifference(const OutputRecord& other) const;
@@ -136,7 +138,9 @@ public:
     // One run of `frames` frames, the worker's responses and end_run after
     // it, each run's outputs checked. Keeps the first fault found.
     void run(uint32_t frames);
-    // `total` frames in periods that `periodAt(i)` gives, run by run.
+    // `total` frames in periods that `periodAt(i)` gives, run by run; the
+    // last period cut to what is left where the plug-in takes any length,
+    // else run whole.
     template <typename Periods>
     void runFor(int64_t total, Periods periodAt);
 
@@ -237,7 +241,9 @@ private:
 template <typename Periods>
 void Instance::runFor(int64_t total, Periods periodAt) {
     for (int64_t done = 0, i = 0; done < total; ++i) {
-        const uint32_t frames = static_cast<uint32_t>(std::min<int64_t>(periodAt(i), total - done));
+        const uint32_t period = periodAt(i);
+        const bool anyLength = !info_.fixedBlockLength && !info_.powerOfTwoBlockLength;
+        const uint32_t frames = anyLength ? static_cast<uint32_t>(std::min<int64_t>(period, total - done)) : period;
         run(frames);
         done += frames;
     }
