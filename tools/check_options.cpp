@@ -16,7 +16,8 @@ const char* const checkFooter =
     "and the later checks still run; those that need a check that did not pass are skipped. Statuses\n"
     "are pass, warn, fail, crash, hang and skip. Exit status: 0 when nothing failed (warnings allowed),\n"
     "1 when a check failed, 3 when a module crashed or hung the host. Files the module is told to open\n"
-    "are made in a temporary folder, which is removed afterwards.";
+    "are made in a temporary folder, which is removed afterwards. On Linux MODULE may also be an LV2\n"
+    "plug-in's URI or an LV2 bundle folder: its plug-ins get the LV2 checks (the second table of --list).";
 
 // The command line and the options it fills; --list runs no check.
 struct CheckCommandLine {
