@@ -28,6 +28,7 @@ enum class Fault {
     MapsInRun,          // maps a URI in run()
     IgnoresCapacity,    // writes events into 4096 bytes, whatever the output holds
     NanAtHighRates,     // NaN above 192 kHz
+    HangsAtHighRates,   // never returns from run() above 192 kHz
     SharedScratch,      // one scratch buffer for all instances
     Nondeterministic,   // noise seeded from the clock
     UnmappedPath,       // saves an absolute path past mapPath
@@ -48,6 +49,7 @@ const Kind kinds[] = {
     {"urn:vargo:test:maps-in-run", Fault::MapsInRun},
     {"urn:vargo:test:ignores-capacity", Fault::IgnoresCapacity},
     {"urn:vargo:test:nan-at-high-rates", Fault::NanAtHighRates},
+    {"urn:vargo:test:hangs-at-high-rates", Fault::HangsAtHighRates},
     {"urn:vargo:test:shared-scratch", Fault::SharedScratch},
     {"urn:vargo:test:nondeterministic", Fault::Nondeterministic},
     {"urn:vargo:test:unmapped-path", Fault::UnmappedPath},
@@ -193,6 +195,10 @@ void run(LV2_Handle handle, uint32_t frames) {
     }
     if (plugin->fault == Fault::NanAtHighRates && plugin->rate > 192000.0) {
         plugin->out[0] = std::numeric_limits<float>::quiet_NaN();
+    }
+    if (plugin->fault == Fault::HangsAtHighRates && plugin->rate > 192000.0) {
+        for (volatile bool forever = true; forever;) {
+        }
     }
     if (plugin->fault == Fault::AllocatesInRun) {
         // A fresh block each run, kept until the next, as a plug-in that

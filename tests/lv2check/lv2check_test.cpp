@@ -33,6 +33,7 @@ const BrokenPlugin brokenPlugins[] = {
     {"maps-in-run", "realtime", "fail"},
     {"ignores-capacity", "outputs", "fail"},
     {"nan-at-high-rates", "periods-rates", "fail"},
+    {"hangs-at-high-rates", "periods-rates", "hang"},
     {"shared-scratch", "parallel", "fail"},
     {"nondeterministic", "determinism", "fail"},
     {"unmapped-path", "state", "fail"},
@@ -42,58 +43,42 @@ const BrokenPlugin brokenPlugins[] = {
 
 bool passed(const std::string& status) { return status == "pass" || status == "warn"; }
 
-// The whole bundle once, for every test of this file.
-class BrokenBundle : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        const testing_support::ScratchFolder folder;
-        run_ = new tool_tests::ProgramRun(runVargo({"check", bundle, "--seed", "7", "--seconds", "0.5"}));
-        statuses_ = new Statuses(readReport(run_->out));
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        delete statuses_;
-    }
-    static tool_tests::ProgramRun* run_;
-    static Statuses* statuses_;
-};
-
-tool_tests::ProgramRun* BrokenBundle::run_ = nullptr;
-Statuses* BrokenBundle::statuses_ = nullptr;
-
-TEST_F(BrokenBundle, EachFaultFailsItsCheckAndNoOther) {
+// The whole bundle once, each check given 5 s before it counts as hung.
+TEST(BrokenBundle, EachFaultFailsItsCheckAndNoOther) {
+    const testing_support::ScratchFolder folder;
+    const tool_tests::ProgramRun run =
+        runVargo({"check", bundle, "--seed", "7", "--seconds", "0.5", "--timeout", "5"});
+    const Statuses statuses = readReport(run.out);
     for (const BrokenPlugin& plugin : brokenPlugins) {
         const std::string uri = std::string("urn:vargo:test:") + plugin.kind;
         SCOPED_TRACE(uri);
-        ASSERT_EQ(statuses_->count(uri), 1u) << run_->out;
-        const auto& checks = statuses_->at(uri);
+        ASSERT_EQ(statuses.count(uri), 1u) << run.out;
+        const auto& checks = statuses.at(uri);
+        EXPECT_EQ(checks.size(), 10u) << run.out;
         if (plugin.check != nullptr) {
-            ASSERT_EQ(checks.count(plugin.check), 1u) << run_->out;
-            EXPECT_EQ(checks.at(plugin.check), plugin.status) << run_->out;
+            ASSERT_EQ(checks.count(plugin.check), 1u) << run.out;
+            EXPECT_EQ(checks.at(plugin.check), plugin.status) << run.out;
         }
         for (const auto& [check, status] : checks) {
-            if (plugin.check == nullptr || check != plugin.check) {
-                EXPECT_TRUE(passed(status) || status == "skip") << check << " ended as " << status << "\n" << run_->out;
+            if (plugin.check == nullptr) {
+                EXPECT_EQ(status, "pass") << check << "\n" << run.out;  // the sound one
+            } else if (check != plugin.check) {
+                EXPECT_TRUE(passed(status) || status == "skip") << check << " ended as " << status << "\n" << run.out;
             }
         }
     }
-}
-
-TEST_F(BrokenBundle, TheSoundPluginRunsEveryCheck) {
-    const auto& checks = statuses_->at("urn:vargo:test:sound");
-    EXPECT_GE(checks.size(), 10u) << run_->out;
-    for (const auto& [check, status] : checks) {
-        EXPECT_EQ(status, "pass") << check << "\n" << run_->out;
-    }
-}
-
-TEST_F(BrokenBundle, EveryFailureNamesTheCommandThatReplaysIt) {
-    EXPECT_EQ(run_->status, 3) << run_->out;  // unchecked-map crashes the host
-    EXPECT_NE(run_->out.find("replay it in the foreground: vargo check " + bundle +
-                             " --plugin urn:vargo:test:allocates-in-run --only realtime --seed 7 --seconds 0.5 "
-                             "--reproduce"),
+    // A crash or a hang makes the exit status 3, and every failure names
+    // the command that replays it.
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_NE(run.out.find("replay it in the foreground: vargo check " + bundle +
+                           " --plugin urn:vargo:test:allocates-in-run --only realtime --seed 7 --seconds 0.5 "
+                           "--reproduce"),
               std::string::npos)
-        << run_->out;
+        << run.out;
+    EXPECT_NE(run.out.find("HANG   periods-rates: the plug-in hung the host: still running after 5.0 s, so it was "
+                           "stopped during run at 384000 Hz"),
+              std::string::npos)
+        << run.out;
 }
 
 // The replayed check runs alone, in vargo's own process, and finds the same;
