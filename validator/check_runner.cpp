@@ -41,6 +41,9 @@ CheckOutcome outcomeOfChild(const ChildEnding& ending, double budgetSeconds, con
     char budget[32];
     switch (ending.kind) {
     case ChildEnding::Kind::Crashed:
+        if (ending.progress.stackOverflow.stackBytes != 0) {
+            return stackOverflowOutcome(ending.progress.stackOverflow, ending.progress.trail, ending.how);
+        }
         return CheckOutcome{Status::Crash, std::string(subject) + " crashed the host " + ending.how +
                                                lastActionText(ending),
                             {}};

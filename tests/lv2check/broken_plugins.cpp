@@ -33,6 +33,7 @@ enum class Fault {
     Nondeterministic,   // noise seeded from the clock
     UnmappedPath,       // saves an absolute path past mapPath
     LeavesFlushToZero,  // turns on flush-to-zero in run()
+    DeepStack,          // takes 100 KiB of stack in run()
     LeaksInstances,     // each instance leaves 64 KiB behind
 };
 
@@ -54,6 +55,7 @@ const Kind kinds[] = {
     {"urn:vargo:test:nondeterministic", Fault::Nondeterministic},
     {"urn:vargo:test:unmapped-path", Fault::UnmappedPath},
     {"urn:vargo:test:leaves-flush-to-zero", Fault::LeavesFlushToZero},
+    {"urn:vargo:test:deep-stack", Fault::DeepStack},
     {"urn:vargo:test:leaks-instances", Fault::LeaksInstances},
 };
 constexpr uint32_t kindCount = sizeof kinds / sizeof kinds[0];
@@ -154,6 +156,14 @@ bool echo(Plugin& plugin, uint32_t capacity, const LV2_Atom_Event* event) {
     return true;
 }
 
+// A work buffer on the stack, touched at both ends; a function of its own,
+// so that only the plug-in with this fault takes the room.
+__attribute__((noinline)) void useDeepStack() {
+    volatile char buffer[100 * 1024];
+    buffer[0] = 1;
+    buffer[sizeof buffer - 1] = 1;
+}
+
 void run(LV2_Handle handle, uint32_t frames) {
     auto* plugin = static_cast<Plugin*>(handle);
     // The fault: a buffer of 4096 bytes taken for granted.
@@ -209,6 +219,9 @@ void run(LV2_Handle handle, uint32_t frames) {
     }
     if (plugin->fault == Fault::MapsInRun) {
         plugin->map->map(plugin->map->handle, "urn:vargo:test#late");
+    }
+    if (plugin->fault == Fault::DeepStack) {
+        useDeepStack();
     }
 #if defined(__SSE__)
     if (plugin->fault == Fault::LeavesFlushToZero) {

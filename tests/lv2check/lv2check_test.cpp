@@ -38,6 +38,7 @@ const BrokenPlugin brokenPlugins[] = {
     {"nondeterministic", "determinism", "fail"},
     {"unmapped-path", "state", "fail"},
     {"leaves-flush-to-zero", "call-environment", "fail"},
+    {"deep-stack", "call-environment", "fail"},
     {"leaks-instances", "instance-cycles", "fail"},
 };
 

@@ -2,8 +2,12 @@
 // work_response(), end_run(), deactivate() and cleanup() each leave the
 // calling thread's floating-point controls (rounding, flush-to-zero,
 // denormals-are-zero, exception masks) as they found them, and the audio
-// calls keep within a stack budget: a host's audio thread may have little.
+// calls, each run on a guarded stack of its own, keep within a stack
+// budget: a host's audio thread may have little.
+#include <memory>
+
 #include "call_environment.h"
+#include "guarded_stack.h"
 #include "lv2_checks.h"
 
 namespace validator::lv2 {
@@ -15,9 +19,8 @@ std::string kibibytes(size_t bytes) { return std::to_string((bytes + 1023) / 102
 
 struct EnvironmentWatch {
     Trail* trail = nullptr;
-    bool measureStack = false;
+    const Instance* instance = nullptr;  // whose calls run on the guarded stack, or null
     FloatingPointControls before;
-    StackPaint paint;
     size_t deepest = 0;
     std::string fault;
 
@@ -36,19 +39,16 @@ struct EnvironmentWatch {
         auto* self = static_cast<EnvironmentWatch*>(context);
         self->trail->note(call);
         self->before = currentFloatingPointControls();
-        if (self->measureStack) {
-            self->paint.paint();
-        }
     }
 
     static void afterCall(void* context, const char* call) {
         auto* self = static_cast<EnvironmentWatch*>(context);
-        const size_t used = self->measureStack ? self->paint.deepest() : 0;
+        const size_t used = self->instance != nullptr ? self->instance->lastCallStack() : 0;
         self->deepest = std::max(self->deepest, used);
         self->judge(call, self->before);
         if (self->fault.empty() && used > audioStackBudget) {
-            self->fault = std::string(call) + " uses " + (used >= StackPaint::paintedBytes ? "at least " : "") +
-                          kibibytes(used) + " of stack, more than the " + kibibytes(audioStackBudget) + " it may";
+            self->fault = std::string(call) + " uses " + kibibytes(used) + " of stack, more than the " +
+                          kibibytes(audioStackBudget) + " it may";
         }
     }
 };
@@ -58,7 +58,11 @@ struct EnvironmentWatch {
 CheckOutcome checkCallEnvironment(Lv2Context& context) {
     EnvironmentWatch watch;
     watch.trail = &context.trail();
-    watch.measureStack = StackPaint::unavailable() == nullptr;
+    const char* const noStack = GuardedStack::unavailable();
+    std::unique_ptr<GuardedStack> stack;
+    if (noStack == nullptr) {
+        stack = std::make_unique<GuardedStack>(context.foreground() ? nullptr : &context.progress().stackOverflow);
+    }
     const PeriodCycle cycle{context.acceptedPeriods({64, 1, 4096, 511, 8192})};
     for (const WorkerStyle style : {WorkerStyle::AfterRun, WorkerStyle::InsideSchedule}) {
         HostSettings settings = context.settings();
@@ -70,6 +74,8 @@ CheckOutcome checkCallEnvironment(Lv2Context& context) {
         instance->beforeAudioCall = &EnvironmentWatch::beforeCall;
         instance->afterAudioCall = &EnvironmentWatch::afterCall;
         instance->callContext = &watch;
+        instance->runAudioCallsOn(stack.get());
+        watch.instance = stack != nullptr ? instance.get() : nullptr;
         found = currentFloatingPointControls();
         context.trail().note("activate()");
         instance->activate();
@@ -81,6 +87,7 @@ CheckOutcome checkCallEnvironment(Lv2Context& context) {
         watch.judge("deactivate()", found);
         found = currentFloatingPointControls();
         context.trail().note("cleanup()");
+        watch.instance = nullptr;
         instance.reset();
         watch.judge("cleanup()", found);
         if (!context.info().declaresWorker) {
@@ -90,13 +97,14 @@ CheckOutcome checkCallEnvironment(Lv2Context& context) {
     if (!watch.fault.empty()) {
         return fail(watch.fault);
     }
-    if (!watch.measureStack) {
+    if (noStack != nullptr) {
         return pass(std::string("every call leaves the floating-point controls as it found them; the stack is not "
                                 "measured: ") +
-                    StackPaint::unavailable());
+                    noStack);
     }
     return pass("every call leaves the floating-point controls as it found them; the deepest audio call takes " +
-                kibibytes(watch.deepest) + " of stack (" + kibibytes(audioStackBudget) + " allowed)");
+                    kibibytes(watch.deepest) + " of stack (" + kibibytes(audioStackBudget) + " allowed)",
+                {"each audio call ran on " + GuardedStack::description()});
 }
 
 }  // namespace validator::lv2

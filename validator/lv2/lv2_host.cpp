@@ -645,16 +645,30 @@ void Instance::checkOutput(Port& port, uint32_t frames) {
     }
 }
 
-void Instance::audioCall(const char* call) {
+template <typename Call>
+void Instance::audioCall(const char* name, Call&& call) {
     ++audioCallDepth;
-    if (beforeAudioCall != nullptr) {
-        beforeAudioCall(callContext, call);
-    }
-}
-
-void Instance::audioCallDone(const char* call) {
-    if (afterAudioCall != nullptr) {
-        afterAudioCall(callContext, call);
+    // The watchers see the call where it runs: on the guarded stack, the
+    // thread's floating-point controls are that stack's.
+    auto watched = [this, name, &call] {
+        if (beforeAudioCall != nullptr) {
+            beforeAudioCall(callContext, name);
+        }
+        if (stack_ != nullptr) {
+            stack_->paint();
+        }
+        call();
+        if (stack_ != nullptr) {
+            lastCallStack_ = stack_->deepestPainted();
+        }
+        if (afterAudioCall != nullptr) {
+            afterAudioCall(callContext, name);
+        }
+    };
+    if (stack_ != nullptr) {
+        stack_->run(watched);
+    } else {
+        watched();
     }
     --audioCallDepth;
 }
@@ -667,9 +681,7 @@ void Instance::run(uint32_t frames) {
             prepareOutput(port, frames);
         }
     }
-    audioCall("run()");
-    lilv_instance_run(instance_, frames);
-    audioCallDone("run()");
+    audioCall("run()", [this, frames] { lilv_instance_run(instance_, frames); });
     for (Port& port : ports_) {
         checkOutput(port, frames);
     }
@@ -685,9 +697,7 @@ void Instance::run(uint32_t frames) {
         }
         deliverResponses();
         if (worker_->end_run != nullptr) {
-            audioCall("end_run()");
-            worker_->end_run(lilv_instance_get_handle(instance_));
-            audioCallDone("end_run()");
+            audioCall("end_run()", [this] { worker_->end_run(lilv_instance_get_handle(instance_)); });
         }
     }
     framesRun_ += frames;
@@ -706,10 +716,10 @@ void Instance::deliverResponses() {
         answers.swap(responses_);
     }
     for (const std::vector<uint8_t>& answer : answers) {
-        audioCall("work_response()");
-        worker_->work_response(lilv_instance_get_handle(instance_), static_cast<uint32_t>(answer.size()),
-                               answer.data());
-        audioCallDone("work_response()");
+        audioCall("work_response()", [this, &answer] {
+            worker_->work_response(lilv_instance_get_handle(instance_), static_cast<uint32_t>(answer.size()),
+                                   answer.data());
+        });
     }
 }
 

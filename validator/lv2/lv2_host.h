@@ -32,6 +32,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "guarded_stack.h"
 #include "lv2_plugin.h"
 
 namespace validator::lv2 {
@@ -156,6 +157,10 @@ public:
     void (*beforeAudioCall)(void* context, const char* call) = nullptr;
     void (*afterAudioCall)(void* context, const char* call) = nullptr;
     void* callContext = nullptr;
+    // Each audio call on `stack`, painted first; how deep the last one
+    // wrote, for afterAudioCall to read.
+    void runAudioCallsOn(GuardedStack* stack) { stack_ = stack; }
+    size_t lastCallStack() const { return lastCallStack_; }
 
     // State through the plug-in's state interface, paths made and mapped
     // within `folder`. Empty when it offers none.
@@ -184,8 +189,10 @@ private:
     void fault(const std::string& text);
     void valueFault(const std::string& text);
     uint32_t capacity(const Port& port) const;
-    void audioCall(const char* call);
-    void audioCallDone(const char* call);
+    // One call into the plug-in on the audio thread: the watchers around
+    // it, and the guarded stack under it where one is given.
+    template <typename Call>
+    void audioCall(const char* name, Call&& call);
     void doWork(uint32_t size, const void* data);
     void deliverResponses();
     void waitForWorker();
@@ -196,6 +203,8 @@ private:
     static int logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list arguments);
 
     PluginInfo info_;
+    GuardedStack* stack_ = nullptr;
+    size_t lastCallStack_ = 0;
     Urids& urids_;
     HostSettings settings_;
     LilvInstance* instance_ = nullptr;
