@@ -1,9 +1,8 @@
 // The determinism check: two fresh instances given the same input give the
-// same output, sample for sample and event for event; and the same input
-// in periods of other lengths gives the same events at the same frames. Audio
-// that differs with the period is reported, not failed: a plug-in may
-// smooth its controls or work in blocks per period by design, and one that
-// declares a latency may move its events with it.
+// same output, sample for sample and event for event. The same input in
+// periods of other lengths is reported on, not failed: events at other
+// frames are a warning, audio that differs a detail, since a plug-in may
+// smooth its controls, analyse or work in blocks per period by design.
 #include "lv2_checks.h"
 
 namespace validator::lv2 {
@@ -22,21 +21,21 @@ CheckOutcome checkDeterminism(Lv2Context& context) {
     }
     const OutputRecord split = recordRun(context, settings, frames, mixed, "in periods of 1 to 8192 frames");
     const std::string events = first.firstEventDifference(split);
-    if (!events.empty() && !context.info().hasLatency) {
-        return fail("the same input in other periods gives other events: " + events,
-                    {"periods of 256 frames, then of 1 to 8192 frames; it declares no latency"});
-    }
-    std::vector<std::string> details;
-    if (!events.empty()) {
-        details.push_back("its events move with the period, which its latency allows: " + events);
-    }
     const std::string audio = first.firstDifference(split, context.info());
-    if (!audio.empty() && events.empty()) {
-        details.push_back("its audio depends on the period length, as when controls are smoothed per period: " + audio);
+    const std::string alike = std::to_string(frames) + " frames twice alike";
+    if (!events.empty()) {
+        // A report, not a failure: an analyser may send its findings per
+        // period by design, and a latency moves events with it. A host
+        // that changes its period changes when these events come.
+        return warn(alike + "; in other periods its events come at other frames: " + events,
+                    {context.info().hasLatency ? "it declares a latency" : "it declares no latency",
+                     "periods of 256 frames, then of 1 to 8192 frames"});
     }
-    return pass(std::to_string(frames) + " frames twice alike" +
-                    (details.empty() ? ", and alike in periods of 1 to 8192 frames" : ""),
-                details);
+    if (!audio.empty()) {
+        return pass(alike + ", and the same events in periods of 1 to 8192 frames",
+                    {"its audio depends on the period length, as when controls are smoothed per period: " + audio});
+    }
+    return pass(alike + ", and alike in periods of 1 to 8192 frames");
 }
 
 }  // namespace validator::lv2

@@ -13,9 +13,11 @@ namespace {
 
 constexpr int warmUpCycles = 20;
 constexpr int cycles = 1000;
-// What a thousand cycles may leave on the heap, as the C library keeps a
-// little for itself: under 16 bytes a cycle.
-constexpr int64_t allowedGrowth = 16 * cycles;
+// What the heap may grow by in each half of the cycles, for the keeping of
+// the C library and of the libraries a plug-in uses (a block aligned in a
+// larger one, a cache that fills): under 64 bytes a cycle. A leak grows it
+// in both halves.
+constexpr int64_t allowedGrowthPerCycle = 64;
 
 void cycle(Lv2Context& context, const HostSettings& settings, int count) {
     for (int i = 0; i < count; ++i) {
@@ -37,17 +39,23 @@ CheckOutcome checkInstanceCycles(Lv2Context& context) {
     cycle(context, settings, warmUpCycles);
     const int64_t heapBefore = heapInUse();
     const int handlesBefore = openHandles();
-    const int count = cycles * context.cycleFactor();
-    cycle(context, settings, count);
-    const int64_t grown = heapInUse() - heapBefore;
+    const int half = cycles * context.cycleFactor() / 2;
+    cycle(context, settings, half);
+    const int64_t heapHalfway = heapInUse();
+    cycle(context, settings, half);
+    const int64_t heapAfter = heapInUse();
     const int handles = openHandles() - handlesBefore;
-    const std::string done = std::to_string(count) + " instances made and freed";
+    const std::string done = std::to_string(2 * half) + " instances made and freed";
     if (handles > 0) {
         return fail(done + " leave " + std::to_string(handles) + " more file descriptors open");
     }
-    if (grown > allowedGrowth * context.cycleFactor()) {
+    const int64_t allowed = allowedGrowthPerCycle * half;
+    if (heapHalfway - heapBefore > allowed && heapAfter - heapHalfway > allowed) {
+        const int64_t grown = heapAfter - heapBefore;
         return fail(done + " leave " + std::to_string(grown) + " more bytes on the heap (" +
-                    std::to_string(grown / count) + " an instance)");
+                    std::to_string(grown / (2 * half)) + " an instance)",
+                    {"the heap grew in both halves of the cycles: " + std::to_string(heapHalfway - heapBefore) +
+                     " and " + std::to_string(heapAfter - heapHalfway) + " bytes"});
     }
     return pass(done + ": the heap and the open file descriptors as before");
 }
