@@ -40,10 +40,6 @@ World::World(const std::string& bundle) : world_(lilv_world_new()) {
     }
     const std::string folder = bundle.back() == '/' ? bundle : bundle + "/";
     LilvNode* node = lilv_new_file_uri(world_, nullptr, folder.c_str());
-    // The bundle's plug-ins may name the LV2 vocabularies' classes: those
-    // come from the installed specification bundles.
-    lilv_world_load_specifications(world_);
-    lilv_world_load_plugin_classes(world_);
     lilv_world_load_bundle(world_, node);
     lilv_node_free(node);
 }
