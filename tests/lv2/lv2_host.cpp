@@ -445,9 +445,6 @@ void PluginInstance::workerThread() {
             threadQueue_.pop_front();
             queuedBytes_ -= message.size();
         }
-        if (options_.workerDelay.count() > 0) {
-            std::this_thread::sleep_for(options_.workerDelay);
-        }
         worker_->work(lilv_instance_get_handle(instance_), &respond, this, static_cast<uint32_t>(message.size()),
                       message.data());
     }

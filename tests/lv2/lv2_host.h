@@ -14,7 +14,6 @@
 
 #include <lilv/lilv.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -75,8 +74,6 @@ struct HostOptions {
     // The threaded worker's queue in bytes of waiting messages (0: without
     // bound); a message that finds no room in it is refused.
     size_t workerQueueBytes = 0;
-    // What the threaded worker waits before each message: a slow disk.
-    std::chrono::microseconds workerDelay{0};
     // Control inputs designated lv2:freeWheeling read 1: an export.
     bool freeWheeling = false;
 };

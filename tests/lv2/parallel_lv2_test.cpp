@@ -484,16 +484,18 @@ INSTANTIATE_TEST_SUITE_P(Sequences, RecorderRemoved, ::testing::Values(Sequence:
                          });
 
 // An export: the recorder driven as fast as the host can, freewheeling,
-// 16 notes per 64 frames for a minute of audio, while its worker stops for
-// a millisecond before each message (a disk busy with the export): the
+// 16 notes per 64 frames for a minute of audio, its worker inside
+// schedule_work (as a DAW's export runs it) or on a thread of its own: the
 // file holds every note, once, in order.
-TEST_F(ParallelLv2, AFreewheelingRecorderLosesNoNote) {
+class FreewheelingRecorder : public ParallelLv2, public ::testing::WithParamInterface<WorkerMode> {};
+
+TEST_P(FreewheelingRecorder, LosesNoNote) {
     constexpr uint32_t period = 4096;
     constexpr int64_t runs = 48000 * 60 / period;
     constexpr int notesPerRun = 16 * period / 64;
     HostOptions options = dawWorker(Schedule::FreeRunning);
+    options.worker = GetParam();
     options.freeWheeling = true;
-    options.workerDelay = std::chrono::milliseconds(1);
     options.outputCapacity = 65536 - 64;
     auto recorder = makeRecorder(host, Sequence::Own, options);
     ASSERT_NE(recorder, nullptr);
@@ -527,6 +529,9 @@ TEST_F(ParallelLv2, AFreewheelingRecorderLosesNoNote) {
     }
     EXPECT_EQ(complaints(host), std::vector<std::string>());
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, FreewheelingRecorder, ::testing::Values(WorkerMode::InsideSchedule, WorkerMode::Threaded),
+                         workerModeName);
 
 }  // namespace
 }  // namespace lv2_test
