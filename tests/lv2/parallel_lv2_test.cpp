@@ -523,11 +523,11 @@ TEST_P(FreewheelingRecorder, LosesNoNote) {
     std::printf("freewheeling at %.0f times real time\n", speed);
 
     const std::string recorded = testing_support::readFileBytes(take);
+    EXPECT_EQ(complaints(host), std::vector<std::string>());
     ASSERT_EQ(recorded.size(), pattern.size() * runs);
     for (int64_t run = 0; run < runs; ++run) {
         ASSERT_EQ(recorded.compare(static_cast<size_t>(run) * pattern.size(), pattern.size(), pattern), 0) << "run " << run;
     }
-    EXPECT_EQ(complaints(host), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, FreewheelingRecorder, ::testing::Values(WorkerMode::InsideSchedule, WorkerMode::Threaded),
