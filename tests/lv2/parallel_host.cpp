@@ -62,6 +62,14 @@ void PrintTo(Schedule schedule, std::ostream* out) {
     }
 }
 
+void PrintTo(Sequence sequence, std::ostream* out) { *out << (sequence == Sequence::Shared ? "shared" : "own"); }
+
+void PrintTo(WorkerMode mode, std::ostream* out) {
+    *out << (mode == WorkerMode::AfterRun         ? "worker after each run"
+             : mode == WorkerMode::InsideSchedule ? "worker inside schedule_work"
+                                                  : "threaded worker");
+}
+
 std::string scheduleName(const ::testing::TestParamInfo<Schedule>& schedule) {
     return schedule.param == Schedule::Lockstep ? "Lockstep" : schedule.param == Schedule::FreeRunning ? "FreeRunning" : "Serially";
 }

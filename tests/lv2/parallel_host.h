@@ -46,6 +46,8 @@ HostOptions dawWorker(Schedule schedule);
 
 // The `sequence` control: the process-wide sequence, or the instance's own.
 enum class Sequence { Shared = 0, Own = 1 };
+void PrintTo(Sequence sequence, std::ostream* out);
+void PrintTo(WorkerMode mode, std::ostream* out);
 
 struct Load {
     int64_t frame = 0;  // on the track's timeline, a multiple of the period

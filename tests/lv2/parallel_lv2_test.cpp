@@ -328,6 +328,54 @@ TEST_F(ParallelLv2, ASessionReopenedWhileOtherPlayersRunPlaysAsSerially) {
     EXPECT_EQ(complaints(host), std::vector<std::string>());
 }
 
+// Presets loaded while the transport rolls: the player's state restored
+// again and again on another thread while its run() goes on. Every note it
+// sends is one of the two files', and it ends with the last one restored.
+TEST_F(ParallelLv2, StateRestoredWhileThePlayerRunsTakesEffectSafely) {
+    const auto session = folder.path().string();
+    const std::string files[] = {writeNotes("preset_a.vargo", noteBytes(10, 7)), writeNotes("preset_b.vargo", noteBytes(60, 3))};
+    std::vector<std::map<std::string, PluginInstance::SavedValue>> states;
+    for (const std::string& path : files) {
+        auto player = makePlayer(host, Sequence::Own, dawWorker(Schedule::Serially));
+        ASSERT_TRUE(loadBeforehand(*player, path));
+        states.push_back(player->save(session));
+        player->deactivate();
+    }
+    auto player = makePlayer(host, Sequence::Own, dawWorker(Schedule::FreeRunning));
+    ASSERT_TRUE(loadBeforehand(*player, files[0]));
+    const Gates gates = playerGates(64 * 4000, 11);
+    PlayerTrack track(*player, gates, {}, 64);
+    std::atomic<bool> restoring{true};
+    track.holdAt(64 * 3000, [&] { return restoring.load(); });
+    std::thread playing([&] { runTracks({&track}, Schedule::FreeRunning); });
+    constexpr int restores = 200;
+    for (int i = 0; i < restores; ++i) {
+        EXPECT_EQ(player->restore(states[static_cast<size_t>(i % 2)], session), LV2_STATE_SUCCESS);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    restoring = false;
+    playing.join();
+    player->queue("control", player->patchGet(playerNoteFileUri));
+    player->runSilent(64);
+    player->deactivate();
+
+    std::set<int> allowed;
+    for (const std::string& path : files) {
+        for (const char note : testing_support::readFileBytes(path)) {
+            allowed.insert(note);
+        }
+    }
+    ASSERT_GT(track.notes().size(), 100u);
+    for (const TimedMidi& note : track.notes()) {
+        ASSERT_EQ(note.bytes.size(), 3u);
+        EXPECT_EQ(allowed.count(note.bytes[1]), 1u) << "frame " << note.frame << ": note " << int(note.bytes[1]);
+    }
+    const std::vector<std::string> announced = announcedPaths(player->output("midi_out"));
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), files[(restores - 1) % 2]);
+    EXPECT_EQ(complaints(host), std::vector<std::string>());
+}
+
 // The files of a folder, by name.
 std::set<std::string> filesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
