@@ -195,19 +195,10 @@ Gates playerGates(int64_t length, uint32_t seed, const std::vector<int64_t>& qui
     const size_t n = static_cast<size_t>(length);
     gates.play.assign(n, 1.0f);
     gates.stop.assign(n, 0.0f);
-    gates.kick.assign(n, 0.0f);
     for (size_t i = 128; i < 192 && i < n; ++i) {
         gates.stop[i] = 1.0f;
     }
-    std::uniform_int_distribution<int> gap(40, 200);
-    std::uniform_int_distribution<int> width(1, 100);
-    for (size_t at = static_cast<size_t>(gap(random)); at < n;) {
-        const size_t end = std::min(n, at + static_cast<size_t>(width(random)));
-        for (size_t i = at; i < end; ++i) {
-            gates.kick[i] = 1.0f;
-        }
-        at = end + static_cast<size_t>(gap(random));
-    }
+    gates.kick = randomKicks(length, random, 40, 200, 100);
     for (int64_t frame : quiet) {
         for (int64_t i = std::max<int64_t>(0, frame - 64); i < std::min<int64_t>(length, frame + 64); ++i) {
             const size_t at = static_cast<size_t>(i);
