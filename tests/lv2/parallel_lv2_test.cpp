@@ -513,6 +513,9 @@ TEST_P(RecorderRemoved, WhileAnotherRecordsLeavesEveryNoteOfBothInTheFiles) {
     keptRecorder->deactivate();
     keptRecorder.reset();
 
+    const std::set<std::string> noteFiles =
+        shared ? std::set<std::string>{"kept.vargo"} : std::set<std::string>{"kept.vargo", "removed.vargo"};
+    EXPECT_EQ(filesIn(folder.path()), noteFiles);
     if (shared) {
         EXPECT_EQ(unlikeSent(testing_support::readFileBytes(kept), keptTrack.sent().at(kept) + removedTrack.sent().at(kept)), "");
     } else {
