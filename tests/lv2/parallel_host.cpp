@@ -93,7 +93,11 @@ void runTracks(const std::vector<Track*>& tracks, Schedule schedule) {
     for (Track* track : tracks) {
         threads.emplace_back([track, schedule, &barrier] {
             if (schedule == Schedule::FreeRunning) {
+                // Between its cycles a DAW's thread gives the processor up
+                // until the next period, so the workers get their turn
+                // even on a machine with fewer processors than tracks.
                 while (track->step()) {
+                    std::this_thread::yield();
                 }
                 return;
             }
