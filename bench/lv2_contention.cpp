@@ -1,8 +1,10 @@
 // Players of one plug-in library contending for its exclusion: each on a
 // thread of its own, all running runs of 64 frames at once as fast as they
 // can, every run timed. The worst wait for the exclusion is at most the
-// worst run under contention less the run alone (the worst run also holds
-// whatever the operating system took from the thread). Prints one table.
+// worst run under contention less the run alone; the worst run also holds
+// whatever the operating system took from the thread, which eight empty
+// plug-ins run the same way (they share nothing) show by themselves.
+// Prints one table.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,10 +22,11 @@ struct Figures {
     double median = 0.0, p999 = 0.0, worst = 0.0;  // nanoseconds
 };
 
-Figures contend(int players, int runs) {
+Figures contend(bool empty, int players, int runs) {
     std::vector<std::unique_ptr<Lv2BenchInstance>> instances;
     for (int i = 0; i < players; ++i) {
-        instances.push_back(loadedPlayer(lv2World(), lv2NoteFile(i)));
+        instances.push_back(empty ? std::make_unique<Lv2BenchInstance>(lv2World(), emptyPluginUri)
+                                  : loadedPlayer(lv2World(), lv2NoteFile(i)));
     }
     std::vector<std::vector<double>> times(static_cast<size_t>(players), std::vector<double>(static_cast<size_t>(runs)));
     std::atomic<int> ready{0};
@@ -59,12 +62,15 @@ Figures contend(int players, int runs) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200000;
     const unsigned cores = std::thread::hardware_concurrency();
-    const bench::Figures alone = bench::contend(1, runs);
-    const bench::Figures eight = bench::contend(8, runs);
-    std::printf("| players, each on its own thread | runs of 64 frames each | median run() | 99.9 %% of runs within | worst run() |\n");
-    std::printf("|---:|---:|---:|---:|---:|\n");
-    for (const auto& [players, figures] : {std::make_pair(1, alone), std::make_pair(8, eight)}) {
-        std::printf("| %d | %d | %.0f ns | %.0f ns | %.1f us |\n", players, runs, figures.median, figures.p999,
+    const bench::Figures alone = bench::contend(false, 1, runs);
+    const bench::Figures eight = bench::contend(false, 8, runs);
+    const bench::Figures empty = bench::contend(true, 8, runs);
+    std::printf("| instances, each on its own thread | runs of 64 frames each | median run() | 99.9 %% of runs within | worst run() |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    const std::pair<const char*, bench::Figures> rows[] = {
+        {"1 player", alone}, {"8 players", eight}, {"8 empty plug-ins (no exclusion)", empty}};
+    for (const auto& [instances, figures] : rows) {
+        std::printf("| %s | %d | %.0f ns | %.0f ns | %.1f us |\n", instances, runs, figures.median, figures.p999,
                     figures.worst / 1000.0);
     }
     std::printf("\nworst wait for the exclusion, eight players contending on %u cores: at most %.1f us "
