@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "module_pins.h"
+#include "recorder_pins.h"
 
 namespace bench {
 namespace {

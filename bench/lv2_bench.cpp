@@ -24,7 +24,8 @@
 
 #include "bench_host.h"
 #include "limit_table.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
 
 namespace bench {
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 
 namespace {
 

@@ -21,6 +21,12 @@ struct SEModuleInfo;
 // byte, so the status sits in bits 0-7 and the data bytes in bits 8-15, 16-23.
 typedef int32_t MidiMessageWord;
 
+// The MidiMessageWord of a status byte and its two data bytes.
+constexpr MidiMessageWord midiWord(int32_t status, int32_t firstData, int32_t secondData) {
+    return static_cast<MidiMessageWord>(static_cast<uint32_t>(status) + 256u * static_cast<uint32_t>(firstData) +
+                                        65536u * static_cast<uint32_t>(secondData));
+}
+
 // Host side, called by the module. The first argument is the instance's block;
 // arguments a request does not use are 0. A module MUST call it only from
 // inside a call the host made into the module, and never after ModOpClose.

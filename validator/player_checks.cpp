@@ -18,7 +18,7 @@ namespace {
 constexpr int velocity = 55;
 constexpr int fileNotes = 40;
 
-MidiMessageWord noteMessage(int status, int note) { return status + note * 256 + velocity * 65536; }
+MidiMessageWord noteMessage(int status, int note) { return midiWord(status, note, velocity); }
 
 std::string hexWord(MidiMessageWord word) {
     char text[16];

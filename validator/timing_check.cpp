@@ -89,7 +89,7 @@ CheckOutcome checkTiming(CheckContext& context) {
             const int counted = block + warmUpBlocks;
             if (!midiInputs.empty() && counted % 3 == 0) {
                 trail.note("MIDI note-on between blocks");
-                instance.midi(0x00640090 + ((36 + counted % 48) << 8));
+                instance.midi(midiWord(0x90, 36 + counted % 48, 100));
             }
             trail.note(block < 0 ? "process, warming up" : "process, timed");
             const Clock::time_point start = Clock::now();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "module_model.h"
-#include "module_pins.h"
+#include "player_pins.h"
 #include "module_under_test.h"
 
 namespace {

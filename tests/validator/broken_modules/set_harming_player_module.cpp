@@ -95,7 +95,7 @@ private:
             position = 0;
 #if VARGO_HARMS == VARGO_HARMS_AT_STOP
             for (int note = 0; note < 128 && out != nullptr; ++note) {
-                out->sendMidi(blockStartTime(), 0x80 + note * 256);
+                out->sendMidi(blockStartTime(), midiWord(0x80, note, 0));
             }
 #endif
         }
@@ -103,7 +103,7 @@ private:
         const bool kick = audio_[kickPin] != nullptr && audio_[kickPin][offset] > 0.2f;
         if (kick && kickArmed_ && high(audio_[playPin], offset) && noteCount >= 2 && position < noteCount &&
             out != nullptr) {
-            out->sendMidi(blockStartTime(), 0x90 + notes[position++] * 256 + velocity * 65536);
+            out->sendMidi(blockStartTime(), midiWord(0x90, notes[position++], velocity));
         }
         kickArmed_ = !kick;
     }

@@ -103,7 +103,7 @@ private:
         const bool high = sample > 0.2f;
         if (high && !wasHigh_ && noteCount > 0) {
             if (SEPin* out = pin(midiPin)) {
-                out->sendMidi(blockStartTime(), 0x90 + notes[nextNote] * 256 + 100 * 65536);
+                out->sendMidi(blockStartTime(), midiWord(0x90, notes[nextNote], 100));
             }
             nextNote = (nextNote + 1) % noteCount;
         }
