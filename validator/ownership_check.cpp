@@ -205,12 +205,9 @@ struct EventPins {
 
 EventPins eventPins(const std::vector<host::PinDescription>& pins) {
     EventPins found;
-    for (size_t i = 0; i < pins.size(); ++i) {
-        if (pins[i].hostIndex < 0) {
-            continue;
-        }
-        const bool text = pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut;
-        (text ? found.texts : found.others).push_back(pins[i].hostIndex);
+    for (const host::PinDescription* pin : host::hostPinsOf(pins, -1, host::PinFlow::Any)) {
+        const bool text = host::pinHasRole(pin->info, PinTypeText, host::PinFlow::Read);
+        (text ? found.texts : found.others).push_back(pin->hostIndex);
     }
     return found;
 }

@@ -152,28 +152,15 @@ private:
     }
 
     void learnPins(const std::vector<host::PinDescription>& pins) {
-        for (size_t i = 0; i < pins.size(); ++i) {
-            const SEPinInfo& info = pins[i].info;
-            const int32_t hostIndex = pins[i].hostIndex;
-            if (hostIndex < 0 || info.direction == PinDirOut) {
-                continue;
-            }
-            switch (info.datatype) {
-            case PinTypeAudio:
-                audio_.push_back(AudioInput{hostIndex, pins[i].name});
-                break;
-            case PinTypeMidi:
-                takesMidi_ = true;
-                break;
-            case PinTypeEnum:
-                enums_.push_back(EnumInput{hostIndex, pins[i].range.value_or(host::EnumRange{0, 1})});
-                break;
-            case PinTypeText:
-                texts_.push_back(TextInput{hostIndex, pins[i].name, "scenario-" + std::to_string(hostIndex) + ".vargo"});
-                break;
-            default:
-                break;
-            }
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeAudio, host::PinFlow::Read)) {
+            audio_.push_back(AudioInput{pin->hostIndex, pin->name});
+        }
+        takesMidi_ = !host::hostPinsOf(pins, PinTypeMidi, host::PinFlow::Read).empty();
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeEnum, host::PinFlow::Read)) {
+            enums_.push_back(EnumInput{pin->hostIndex, pin->range.value_or(host::EnumRange{0, 1})});
+        }
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeText, host::PinFlow::Read)) {
+            texts_.push_back(TextInput{pin->hostIndex, pin->name, "scenario-" + std::to_string(pin->hostIndex) + ".vargo"});
         }
     }
 
