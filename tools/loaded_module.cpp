@@ -1,23 +1,18 @@
 #include "loaded_module.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "file_name.h"
 #include "pin_description.h"
+#include "quoted_text.h"
 #include "tool_error.h"
 
 namespace vargo {
 
 using host::datatypeName;
+using host::hexWord;
 namespace {
-
-std::string hexWord(int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
-    return text;
-}
 
 // The loader's messages name the file, often twice; the command names it once.
 std::string withoutPath(std::string message, const std::string& path) {
