@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <new>
 
-#include "module_identity.h"
+#include "declared_pin.h"
 #include "file_name_pin.h"
+#include "module_identity.h"
 #include "module_library.h"
 
 #define VARGO_HARMS_NOTE_FILE 1
@@ -19,6 +20,14 @@ constexpr int32_t stopPin = 1;
 constexpr int32_t kickPin = 2;
 constexpr int32_t filePin = 3;
 constexpr int32_t midiPin = 4;
+
+constexpr PinDeclaration pinDeclarations[] = {
+    {"PLAY", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"STOP", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"KICK", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"PELMA_PLAYFILE", PinDirIn, PinTypeText, nullptr, "vargo", PinFlagFileName},
+    {"MIDI Out", PinDirOut, PinTypeMidi, nullptr, nullptr, 0},
+};
 constexpr int velocity = 55;
 constexpr size_t maximumNotes = 4096;
 
@@ -49,26 +58,8 @@ public:
     Module(HostCallback callback, void* hostData) noexcept : SEModule_base(callback, hostData) {}
 
     bool describePin(int32_t index, SEPinInfo* info) override {
-        static const char* const audioNames[] = {"PLAY", "STOP", "KICK"};
-        if (index >= playPin && index <= kickPin) {
-            info->variable = &audio_[index];
-            info->direction = PinDirIn;
-            info->datatype = PinTypeAudio;
-            info->name = audioNames[index];
-            info->defaultValue = "0";
-            return true;
-        }
-        if (index == filePin) {
-            describeFileNamePin(info, &fileText_, "PELMA_PLAYFILE");
-            return true;
-        }
-        if (index == midiPin) {
-            info->direction = PinDirOut;
-            info->datatype = PinTypeMidi;
-            info->name = "MIDI Out";
-            return true;
-        }
-        return false;
+        void* const variables[] = {&audio_[playPin], &audio_[stopPin], &audio_[kickPin], &fileText_, nullptr};
+        return describeDeclaredPin(pinDeclarations, variables, index, info);
     }
 
     void open() override {
