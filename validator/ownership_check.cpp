@@ -254,9 +254,8 @@ LoadCycles measureLoads(const std::string& modulePath, int libraryCycles, Trail&
     loadingAfter.reserve(libraryCycles);  // nothing of the check's own may allocate in the cycles
     const Growth total = measure(libraryCycles, [&](int i) {
         trail.note(4, i + 1, "load, use and unload a private copy of the module file");
-        std::string error;
         setLedgerStage(loadingStage);
-        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(modulePath, true, error);
+        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(modulePath, true).file;
         setLedgerStage(usingStage);
         if (copy != nullptr) {
             SEModuleInfo info{};
