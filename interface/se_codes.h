@@ -11,8 +11,7 @@
 // Call order of one instance: makeModule first; ModOpOpen before the first
 // process call and the first event, since only open builds the pin table;
 // ModOpClose last. ModOpSetSampleRate and ModOpSetBlockSize MAY come at any
-// time in between (the hosts of this project send both, in that order, right
-// before ModOpOpen); a module MUST NOT rely on either having come.
+// time in between, or never: a module MUST NOT rely on either having come.
 // ModOpGetPinInfo MAY come at any time in between, before and after open.
 //
 // Thread: every opcode is a control call (se_records.h), made from whichever
@@ -32,7 +31,7 @@ enum ModOp : int32_t {
 // named are 0 and the float is always 0.0. The comment names the calls in
 // which a module MAY send each request: a host cannot serve it elsewhere.
 enum HostOp : int32_t {
-    // Any call. Answers a time value for the current block.
+    // Any call into the instance. Answers a time value for the current block.
     HostOpGetBlockStartTime = 3,
     // The process function and events only. index: a MIDI output pin (PinDirOut,
     // PinTypeMidi); value: MidiMessageWord; pointer slot: the time, which from
@@ -48,7 +47,7 @@ enum HostOp : int32_t {
     // pin; value: the buffer's capacity; pointer: the buffer, which the host
     // fills with the zero-terminated text. Answer ignored.
     HostOpGetPinText = 16,
-    // Any call of the host's. processEntry holds a new function; answer ignored.
+    // Any call into the instance. processEntry holds a new function; answer ignored.
     HostOpProcessFunctionChanged = 22,
 };
 
