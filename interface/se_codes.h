@@ -12,7 +12,8 @@
 // process call and the first event, since only open builds the pin table;
 // ModOpClose last. ModOpSetSampleRate and ModOpSetBlockSize MAY come at any
 // time in between, or never: a module MUST NOT rely on either having come.
-// ModOpGetPinInfo MAY come at any time in between, before and after open.
+// ModOpGetPinInfo, ModOpNotify, ModOpPassThrough and ModOpGetProcessRecord
+// MAY come at any time in between, before and after open.
 //
 // Thread: every opcode is a control call (se_records.h), made from whichever
 // thread the host likes, never overlapping another call into the library.
