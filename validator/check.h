@@ -16,6 +16,8 @@ namespace validator {
 
 enum class Status { Pass, Warn, Fail, Crash, Hang, Skip };
 
+struct StackOverflowNote;
+
 // "pass", "warn", "fail", "crash", "hang", "skip".
 const char* statusName(Status status);
 
@@ -79,6 +81,11 @@ public:
     int cycleFactor() const { return strict_ ? 4 : 1; }
     void setStrict(bool strict) { strict_ = strict; }
     Trail& trail() { return trail_; }
+    // Where a call that runs off the end of its stack is noted, in memory
+    // the parent reads after the check's process has ended; null in the
+    // foreground, where such a fault is left to a debugger.
+    StackOverflowNote* stackOverflows() const { return stackOverflows_; }
+    void setStackOverflows(StackOverflowNote* note) { stackOverflows_ = note; }
 
     // The module file, loaded on first use the way the host loads it and
     // kept for the whole check. Throws CheckFailure when it cannot be loaded.
@@ -95,6 +102,7 @@ private:
     double budgetSeconds_;
     bool foreground_ = false;
     bool strict_ = false;
+    StackOverflowNote* stackOverflows_ = nullptr;
     std::mt19937 random_;
     Trail trail_;
     std::unique_ptr<host::ModuleFile> module_;
