@@ -1,5 +1,7 @@
 // The POSIX half of child_process: a fork of the running program, in a
 // process group of its own that ends with it.
+#if !defined(_WIN32)
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -139,3 +141,5 @@ ChildEnding runInChild(const ChildRequest& request) {
 }
 
 }  // namespace validator
+
+#endif

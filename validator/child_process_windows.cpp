@@ -1,6 +1,8 @@
 // The Windows half of child_process: the program started anew with an
 // internal argument naming the memory it shares with the parent, in a job
 // that ends every process the check started.
+#if defined(_WIN32)
+
 #include <windows.h>
 
 #include <cstdio>
@@ -187,3 +189,5 @@ int runChildProcess(const char* sharedName) {
 }
 
 }  // namespace validator
+
+#endif
