@@ -13,7 +13,7 @@
 # run from Lua.
 #
 #   ardour_session_test.sh BUNDLE SCRATCH
-# VARGO_DAW_PRESET_LOADS (300 unless set) is how many presets are loaded
+# VARGO_DAW_PRESET_LOADS (3000 unless set) is how many presets are loaded
 # while rolling, about 10 ms apart.
 set -u
 bundle=$1
@@ -76,7 +76,7 @@ export VARGO_PLAYER_CONTROLS=$(controls urn:vargo:lv2:player)
 export VARGO_RECORDER_CONTROLS=$(controls urn:vargo:lv2:recorder)
 export VARGO_DAW_SCRIPTS=$here VARGO_DSP_THREADS=4 VARGO_PERIOD=256
 export VARGO_SESSION_DIR=$scratch/session VARGO_SESSION_NAME=vargo VARGO_SCRATCH=$scratch
-export VARGO_DAW_PRESET_LOADS=${VARGO_DAW_PRESET_LOADS:-300}
+export VARGO_DAW_PRESET_LOADS=${VARGO_DAW_PRESET_LOADS:-3000}
 
 run_ardour() { # LOG COMMAND...
     local log=$1
@@ -108,14 +108,20 @@ melody="60 62 64 65 67 69 71 72 74 76 77 79"
 recorded=$(od -An -v -tu1 "$VARGO_NOTES_R" | xargs)
 [ "$recorded" = "$melody $melody $melody" ] || fail "the recorder's file after the export holds: $recorded"
 
-# Nothing in Ardour's logs or scan log about the bundle but its own notes.
+# Nothing in Ardour's logs about the bundle: no warning or error, from
+# Ardour or from the plug-ins.
 if grep -i -E 'warn|error|fail' "$scratch"/*.log | grep -i -E 'vargo|urn:vargo' | grep -v -E '^[^:]*:(FAIL|ok)'; then
     fail "Ardour warns about the bundle"
 fi
-scan_log=$(find "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" -iname '*scan*log*' -type f 2>/dev/null)
-if [ -n "$scan_log" ] && grep -i -E 'vargo' $scan_log | grep -i -E 'warn|error'; then
-    fail "Ardour's plug-in scan log warns about the bundle"
-fi
+# Ardour's scan log: an entry for each plug-in, scanned without a word
+# of warning or error.
+scan_log=$XDG_CONFIG_HOME/ardour7/plugin_metadata/scan_log
+for uri in urn:vargo:lv2:player urn:vargo:lv2:recorder; do
+    entry=$(grep -F "path=\"$uri\"" "$scan_log" 2>/dev/null)
+    [ -n "$entry" ] || { fail "Ardour's scan log ($scan_log) has no entry for $uri"; continue; }
+    grep -qF 'scan-result="0"' <<<"$entry" || fail "Ardour's scan of $uri: $entry"
+    grep -qi -E 'warn|error' <<<"$entry" && fail "Ardour's scan of $uri warns: $entry"
+done
 
 [ $failures -eq 0 ] && echo "the bundle plays, records, reopens and exports in Ardour"
 [ $failures -eq 0 ]
