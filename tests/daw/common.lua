@@ -117,16 +117,6 @@ function M.sidechain(route, proc)
 	return insert:sidechain_input()
 end
 
--- Wires the side-chain's first audio channel to the plug-in's first audio
--- input when Ardour has not (a gate not marked as a side-chain input), as
--- a musician does in Ardour's pin connections.
-function M.wire_first_gate(proc)
-	local insert = proc:to_insert()
-	local map = insert:input_map(0)
-	map:set(M.AUDIO, 0, 0)
-	insert:set_input_map(0, map)
-end
-
 function M.load_preset(proc, label)
 	local plugin = proc:to_insert():plugin(0)
 	local preset = plugin:preset_by_label(label)

@@ -79,7 +79,6 @@ V.set_control(recorder, V.recorder_controls, "sequence", 1)
 V.load_preset(recorder, "Vargo test: recorder file")
 local rec_sidechain = V.sidechain(melody, recorder)
 V.connect(constant:output():audio(0), rec_sidechain:audio(0))
-V.wire_first_gate(recorder)
 
 V.wait(1000) -- the note files load in Ardour's worker
 V.roll(s, V.seconds, true)
