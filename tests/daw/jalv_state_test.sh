@@ -2,7 +2,8 @@
 # docs/lv2.md gives console jalv, which cannot set a path, a shell function
 # that writes a state folder with the note file for jalv -l. This runs that
 # function as the page prints it, then jalv -l on a JACK server of its own:
-# the player loads the note file, the recorder creates its note file.
+# the player loads the note file, the recorder creates its note file. And
+# jalv starts as the page shows.
 #
 #   jalv_state_test.sh BUNDLE SCRATCH
 set -u
@@ -53,6 +54,15 @@ grep -qF "vargo: the player loaded 5 notes from $scratch/music/melody.vargo" "$s
 vargo_state take-state take.vargo recorder
 jalv_with "$scratch/recorder.log" -l take-state
 [ -f take.vargo ] || fail "jalv -l take-state did not open take.vargo: $(cat "$scratch/recorder.log")"
+
+# What jalv prints at its start, on a server of 48000 Hz and periods of 256.
+shown=$(awk '/^`jalv urn:vargo:lv2:player` starts like this:$/ { found = 1; next }
+    found && /^```$/ { if (inside) exit; inside = 1; next }
+    inside' "$page")
+jalv_with "$scratch/start.log" urn:vargo:lv2:player
+printed=$(grep -E '^(Plugin|JACK Name|Sample rate|Block length|MIDI buffers):|^[a-z_]+ = ' "$scratch/start.log")
+[ -n "$shown" ] && [ "$shown" = "$printed" ] ||
+    fail "docs/lv2.md shows jalv starting with"$'\n'"$shown"$'\n'"but jalv prints"$'\n'"$printed"
 
 [ $failures -eq 0 ] && echo "the state folders of docs/lv2.md set the note files in jalv"
 [ $failures -eq 0 ]
