@@ -35,7 +35,8 @@ constant=/usr/lib/lv2/const-swh.lv2
 rm -rf "$scratch"
 mkdir -p "$scratch/lv2" "$scratch/notes" "$scratch/home"
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/config XDG_CACHE_HOME=$scratch/home/cache
-export XDG_DATA_HOME=$scratch/home/data
+export XDG_DATA_HOME=$scratch/home/data XDG_RUNTIME_DIR=$scratch/home/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
 cp "$here"/ardour_scripts/*.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 ln -s "$bundle" "$scratch/lv2/vargo.lv2"

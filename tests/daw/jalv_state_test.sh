@@ -23,7 +23,7 @@ done
 rm -rf "$scratch"
 mkdir -p "$scratch/lv2" "$scratch/music"
 ln -s "$bundle" "$scratch/lv2/vargo.lv2"
-export LV2_PATH=$scratch/lv2 JACK_DEFAULT_SERVER=vargo_daw_$$
+export LV2_PATH=$scratch/lv2 JACK_DEFAULT_SERVER=vargo_daw_$$ HOME=$scratch XDG_CONFIG_HOME=$scratch/config
 function_text=$(sed -n '/^vargo_state() {/,/^}/p' "$page")
 [ -n "$function_text" ] || { echo "FAIL: docs/lv2.md shows no vargo_state function"; exit 1; }
 eval "$function_text"
