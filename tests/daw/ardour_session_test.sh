@@ -100,7 +100,16 @@ for file in A B R; do
 done
 
 run_ardour "$scratch/reopen.log" ardour7-lua "$here/session_reopen.lua"
-run_ardour "$scratch/export.log" ardour7-lua "$here/session_export.lua"
+# The export ends its own process once it has checked, killed, or Ardour
+# aborts in its export teardown first (see the script): either way after
+# the script said ok.
+status=$(
+    timeout 300 ardour7-lua "$here/session_export.lua" >"$scratch/export.log" 2>&1
+    echo $?
+) 2>/dev/null
+grep -E '^(FAIL|ok)' "$scratch/export.log"
+{ [ $status -eq 137 ] || [ $status -eq 134 ]; } && grep -E '^(FAIL|ok)' "$scratch/export.log" | tail -1 | grep -q '^ok: the export recorded' ||
+    { fail "the export ended with $status; its log: $scratch/export.log"; tail -20 "$scratch/export.log"; }
 [ -s "$scratch/export.wav" ] || fail "Ardour's export wrote no $scratch/export.wav"
 
 # Three runs of the melody: the first roll, the roll after reopening, the
