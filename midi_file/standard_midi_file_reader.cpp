@@ -349,13 +349,20 @@ bool readSong(const std::string& bytes, Song& song, std::string& error) {
         }
         song.endTick = std::max(song.endTick, track.endTick);
         song.trackNames.push_back(track.name);
-        messages.insert(messages.end(), track.messages.begin(), track.messages.end());
+        if (messages.empty()) {
+            messages = std::move(track.messages);
+        } else {
+            messages.insert(messages.end(), track.messages.begin(), track.messages.end());
+        }
         tempoChanges.insert(tempoChanges.end(), track.tempoChanges.begin(), track.tempoChanges.end());
     }
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const TimedMessage& a, const TimedMessage& b) { return a.tick < b.tick; });
-    std::stable_sort(tempoChanges.begin(), tempoChanges.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    // A song of one track is in time order already; a stable sort would
+    // leave it as it is, at the cost of a copy of every message.
+    const auto earlier = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    if (!std::is_sorted(messages.begin(), messages.end(), earlier)) {
+        std::stable_sort(messages.begin(), messages.end(), earlier);
+    }
+    std::stable_sort(tempoChanges.begin(), tempoChanges.end(), earlier);
     song.messages = std::move(messages);
     song.tempoChanges = std::move(tempoChanges);
     return true;

@@ -27,6 +27,14 @@ void appendVariableLength(std::string& out, uint64_t value) {
     out += groups[0];
 }
 
+size_t variableLengthSize(uint64_t value) {
+    size_t size = 1;
+    for (value >>= 7; value != 0; value >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
 void appendHeader(std::string& file, int format, size_t tracks, uint16_t division) {
     if (tracks > 0xFFFF) {
         throw std::length_error("a MIDI file holds at most 65535 tracks");
@@ -38,8 +46,21 @@ void appendHeader(std::string& file, int format, size_t tracks, uint16_t divisio
     appendBigEndian(file, division, 2);
 }
 
-std::string trackChunk(const TrackToWrite& track) {
-    std::string events;
+// Appends the track's chunk to `file`: the events straight behind the
+// chunk's header, whose length is filled in at the end, since a track may
+// hold millions of messages.
+void appendTrackChunk(std::string& file, const TrackToWrite& track) {
+    const size_t header = file.size();
+    file += "MTrk";
+    appendBigEndian(file, 0, 4);
+    size_t eventBytes = track.name.size() + 32;
+    uint64_t previous = 0;
+    for (const TimedMessage& timed : track.messages) {
+        eventBytes += variableLengthSize(timed.tick - previous) + 1 + channelMessageDataLength(timed.message.status);
+        previous = timed.tick;
+    }
+    file.reserve(file.size() + eventBytes);
+    std::string& events = file;
     if (!track.name.empty()) {
         appendVariableLength(events, 0);
         events += "\xFF\x03";
@@ -66,9 +87,9 @@ std::string trackChunk(const TrackToWrite& track) {
     events += "\xFF\x2F";
     events += '\0';
 
-    std::string chunk = "MTrk";
-    appendBigEndian(chunk, static_cast<uint32_t>(events.size()), 4);
-    return chunk + events;
+    std::string length;
+    appendBigEndian(length, static_cast<uint32_t>(file.size() - header - 8), 4);
+    file.replace(header + 4, 4, length);
 }
 
 }  // namespace
@@ -76,16 +97,23 @@ std::string trackChunk(const TrackToWrite& track) {
 std::string writeSong(const TrackToWrite& track) {
     std::string file;
     appendHeader(file, 0, 1, track.ticksPerQuarter);
-    return file + trackChunk(track);
+    appendTrackChunk(file, track);
+    return file;
 }
 
 std::string writeSongWithTrack(const Song& song, const TrackToWrite& added) {
     std::string file;
+    size_t songBytes = 0;
+    for (const std::string& chunk : song.trackChunks) {
+        songBytes += chunk.size();
+    }
+    file.reserve(14 + songBytes);
     appendHeader(file, 1, song.trackChunks.size() + 1, song.division.headerWord);
     for (const std::string& chunk : song.trackChunks) {
         file += chunk;
     }
-    return file + trackChunk(added);
+    appendTrackChunk(file, added);
+    return file;
 }
 
 }  // namespace vargo::smf

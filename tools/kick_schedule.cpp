@@ -10,6 +10,7 @@ KickSchedule::KickSchedule(double sampleRate, double beatsPerMinute, int32_t blo
 
 KickSchedule::KickSchedule(const std::vector<int64_t>& kickStarts, int32_t blockLength, int64_t maxKicks)
     : blockLength_(blockLength), kickCount_(0) {
+    kickStarts_.reserve(std::min(kickStarts.size(), static_cast<size_t>(std::max<int64_t>(maxKicks, 0))));
     for (const int64_t start : kickStarts) {
         if (static_cast<int64_t>(kickStarts_.size()) == maxKicks) {
             break;
@@ -38,8 +39,28 @@ int64_t KickSchedule::firstBlockStartAtOrAfter(int64_t sample) const {
 
 int64_t KickSchedule::lastKickFrom(int64_t sample) const {
     if (samplesPerBeat_ == 0.0) {
-        const auto after = std::upper_bound(kickStarts_.begin(), kickStarts_.end(), sample);
-        return static_cast<int64_t>(after - kickStarts_.begin()) - 1;
+        const size_t count = kickStarts_.size();
+        size_t found = std::min(lastFound_, count);
+        if (found < count && kickStarts_[found] <= sample) {
+            // Most asks fall on the same kick or the next.
+            if (found + 1 < count && kickStarts_[found + 1] <= sample) {
+                ++found;
+                if (found + 1 < count && kickStarts_[found + 1] <= sample) {
+                    found = static_cast<size_t>(
+                        std::upper_bound(kickStarts_.begin() + static_cast<std::ptrdiff_t>(found), kickStarts_.end(),
+                                         sample) - kickStarts_.begin()) - 1;
+                }
+            }
+        } else {
+            const auto after =
+                std::upper_bound(kickStarts_.begin(), kickStarts_.begin() + static_cast<std::ptrdiff_t>(found), sample);
+            if (after == kickStarts_.begin()) {
+                return -1;
+            }
+            found = static_cast<size_t>(after - kickStarts_.begin()) - 1;
+        }
+        lastFound_ = found;
+        return static_cast<int64_t>(found);
     }
     int64_t beat = static_cast<int64_t>(std::floor(static_cast<double>(sample) / samplesPerBeat_));
     while (beatStart(beat + 1) <= sample) {
@@ -63,14 +84,21 @@ bool KickSchedule::isHigh(int64_t sample) const {
 }
 
 // Pulses never overlap, so only the last kick that starts in time can reach
-// into the samples.
-bool KickSchedule::isHighWithin(int64_t from, int32_t length) const {
+// into the samples, from its start to the block start its pulse covers.
+std::optional<std::pair<int64_t, int64_t>> KickSchedule::pulseWithin(int64_t from, int32_t length) const {
     const int64_t last = from + length - 1;
     if (last < 0) {
-        return false;
+        return std::nullopt;
     }
     const int64_t kick = lastKickFrom(last);
-    return kick >= 0 && kick < kickCount_ && pulseBlockStart(kick) >= from;
+    if (kick < 0 || kick >= kickCount_) {
+        return std::nullopt;
+    }
+    const int64_t pulseEnd = pulseBlockStart(kick);
+    if (pulseEnd < from) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::max(kickStart(kick), from), std::min(pulseEnd, last));
 }
 
 }  // namespace vargo

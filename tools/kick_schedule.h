@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vargo {
@@ -29,8 +31,10 @@ public:
     int64_t beatStart(int64_t beat) const;
     // Whether KICK is high at `sample`.
     bool isHigh(int64_t sample) const;
-    // Whether KICK is high anywhere in the `length` samples from `from`.
-    bool isHighWithin(int64_t from, int32_t length) const;
+    // The samples of the `length` from `from` at which KICK is high: one
+    // run of them at most, since pulses are at least a block apart. Answers
+    // its first and last sample, or nothing when KICK is low throughout.
+    std::optional<std::pair<int64_t, int64_t>> pulseWithin(int64_t from, int32_t length) const;
     // True when KICK is low at one block start or more between any two
     // pulses, so that the player sees each pulse as a new edge.
     bool kicksAreSeparate() const { return samplesPerBeat_ > 2.0 * blockLength_; }
@@ -44,7 +48,8 @@ public:
 private:
     int64_t kickStart(int64_t kick) const;
     int64_t firstBlockStartAtOrAfter(int64_t sample) const;
-    // The last kick that starts at or before `sample`, or -1.
+    // The last kick that starts at or before `sample`, or -1. A run asks
+    // block after block, so the search starts at the kick found last time.
     int64_t lastKickFrom(int64_t sample) const;
 
     double samplesPerBeat_ = 0.0;  // 0 for a list of kicks
@@ -52,6 +57,7 @@ private:
     int64_t kickCount_;
     std::vector<int64_t> kickStarts_;  // a list's kicks after merging
     int64_t mergedKicks_ = 0;
+    mutable size_t lastFound_ = 0;  // where lastKickFrom looks first
 };
 
 }  // namespace vargo

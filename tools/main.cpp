@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "command_options.h"
 #include "interrupt_cleanup.h"
+#include "module_search.h"
 #include "tool_error.h"
 #include "validator.h"
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
                  "play a note file into a MIDI file, list a note file, show or check a module file.",
                  "vargo");
     app.require_subcommand(1);
-    app.footer("Run vargo COMMAND --help for the options of a command.");
+    app.footer("Run vargo COMMAND --help for the options of a command.\n\n" + moduleSearchHelp());
     int status = 0;
     addInfoCommand(app, status);
     addRecordCommand(app, status);

@@ -410,21 +410,24 @@ double summaryCellPixels(const PianoRoll& roll, Layout layout, const std::vector
 
 }  // namespace
 
-std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, double end) {
-    std::vector<RollBar> bars;
-    std::map<int, std::deque<size_t>> sounding;  // bar indices by channel * 128 + note
-    for (const TimedNoteMessage& message : messages) {
-        std::deque<size_t>& open = sounding[message.channel * 128 + message.note];
-        if (message.on) {
-            open.push_back(bars.size());
-            bars.push_back(RollBar{message.time, end, message.note, true});
-        } else if (!open.empty()) {
-            bars[open.front()].end = message.time;
-            bars[open.front()].stillSounding = false;
-            open.pop_front();
-        }
+void RollBarMaker::add(const TimedNoteMessage& message) {
+    std::deque<size_t>& open = sounding_[message.channel * 128 + message.note];
+    if (message.on) {
+        open.push_back(bars.size());
+        bars.push_back(RollBar{message.time, end_, message.note, true});
+    } else if (!open.empty()) {
+        bars[open.front()].end = message.time;
+        bars[open.front()].stillSounding = false;
+        open.pop_front();
     }
-    return bars;
+}
+
+std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, double end) {
+    RollBarMaker maker(end);
+    for (const TimedNoteMessage& message : messages) {
+        maker.add(message);
+    }
+    return std::move(maker.bars);
 }
 
 bool drawnAsSummary(const PianoRoll& roll) { return layoutOf(roll, std::max(roll.length, 1.0)).summary; }

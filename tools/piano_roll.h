@@ -7,6 +7,8 @@
 // by note within a few megabytes is drawn as a summary that says so.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,5 +49,18 @@ struct TimedNoteMessage {
     bool on = false;  // a note-on of velocity above 0
 };
 std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, double end);
+
+// The same bars made one message at a time, for a play too long to keep
+// its messages twice.
+class RollBarMaker {
+public:
+    explicit RollBarMaker(double end) : end_(end) {}
+    void add(const TimedNoteMessage& message);
+    std::vector<RollBar> bars;
+
+private:
+    double end_;
+    std::map<int, std::deque<size_t>> sounding_;  // bar indices by channel * 128 + note
+};
 
 }  // namespace vargo

@@ -110,7 +110,9 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
 
 // The player's track: in a file of its own at the even beat's tempo, or
 // added to the song the kicks came from, whose tracks hold the tempo map.
-std::string midiFileBytes(const KickPlan& plan, const PlayOptions& options, smf::TrackToWrite track,
+// The track is given its header fields in place, not copied: a long play
+// holds millions of messages.
+std::string midiFileBytes(const KickPlan& plan, const PlayOptions& options, smf::TrackToWrite& track,
                           const std::string& playerName) {
     try {
         if (!plan.song) {
@@ -223,7 +225,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     settings.noteFile = moduleFileName(options.noteFile);
     settings.sampleRate = options.sampleRate;
     settings.blockLength = options.blockLength;
-    settings.kicks = plan.schedule;
+    settings.kicks = &plan.schedule;
     settings.endSample = plan.endSample;
     settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
@@ -240,7 +242,9 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
     }
     const ClosingNoteOffs closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
-    const Listing listing = listMessages(run, plan, options.sampleRate);
+    Listing listing = listMessages(run, plan, options.sampleRate);
+    // The listing holds every message now; a long play needs the room.
+    std::vector<PlayedMessage>().swap(run.messages);
     const std::string playerName = nameInSentence(player.properties.name);
     midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
     bool summary = false;
@@ -254,7 +258,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
 
     out << options.noteFile << ": " << noteCount << " notes played by " << playerName << plan.description
         << ", " << fixedPoint(options.sampleRate, 0) << " Hz, blocks of " << options.blockLength << " samples\n";
-    listing.table.print(out, "  ");
+    listing.print(out, "  ");
     out << options.output << ": ";
     if (plan.song) {
         out << counted(plan.song->trackCount, " track", " tracks") << " of " << options.kicksFrom

@@ -6,8 +6,8 @@
 #include "command_options.h"
 #include "commands.h"
 #include "file_name.h"
+#include "module_search.h"
 #include "number_ranges.h"
-#include "program_folder.h"
 
 namespace vargo {
 namespace {
@@ -42,7 +42,7 @@ void addPlayCommand(CLI::App& app, int& status) {
         "play", "Play a note file through the player module into a MIDI file and list what it sent.");
     play->add_option("notes", options->noteFile, "Note file to play")->required()->type_name("NOTES.vargo");
     play->add_option("-o,--output", options->output, "MIDI file to write")->required()->type_name("OUT.mid");
-    options->player = nameFromCodePage(host::moduleFileBesideProgram("VARGO_PLAY_KICK_ab"));
+    options->player = nameFromCodePage(defaultModuleFile("VARGO_PLAY_KICK_ab"));
     play->add_option("--player", options->player, "Player module file")->type_name("PATH")->capture_default_str();
     CLI::Option* bpm = play->add_option("--bpm", options->beatsPerMinute, "Kicks per minute")
                            ->check(numberAbove(0, 100000))

@@ -1,5 +1,7 @@
 #include "player_run.h"
 
+#include <algorithm>
+
 #include "host_instance.h"
 
 namespace vargo {
@@ -16,7 +18,7 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
         enumValues.emplace_back(player.hostIndexOf(name, PinTypeEnum, role), value);
     }
 
-    const KickSchedule& schedule = settings.kicks;
+    const KickSchedule& schedule = *settings.kicks;
     const int64_t endSample = settings.endSample;
 
     host::InstanceOptions options;
@@ -35,19 +37,34 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
 
     PlayerRun run;
     run.endTime = static_cast<int32_t>(endSample);
+    // Most kicks send a note-on and a note-off.
+    run.messages.reserve(static_cast<size_t>(2 * schedule.kickCount() + 1));
     float* kick = instance.audio(kickPin);
-    for (instance.clock = -settings.blockLength; instance.clock < endSample;) {
+    const int32_t length = settings.blockLength;
+    std::fill(kick, kick + length, 0.0f);
+    bool kickWasHigh = false;  // somewhere in the block before
+    for (instance.clock = -length; instance.clock < endSample;) {
         const int32_t blockStart = instance.clock;
-        const bool pulsed = schedule.isHighWithin(blockStart, settings.blockLength);
-        for (int32_t i = 0; i < settings.blockLength; ++i) {
-            kick[i] = pulsed && schedule.isHigh(static_cast<int64_t>(blockStart) + i) ? 1.0f : 0.0f;
+        const auto pulse = schedule.pulseWithin(blockStart, length);
+        if (kickWasHigh) {
+            std::fill(kick, kick + length, 0.0f);
         }
-        const size_t sentBefore = instance.sentMidi.size();
+        kickWasHigh = pulse.has_value();
+        if (pulse) {
+            std::fill(kick + (pulse->first - blockStart), kick + (pulse->second - blockStart) + 1, 1.0f);
+        }
         instance.process(0);
-        if (!schedule.isHigh(blockStart)) {
+        // Taken block by block, so that a long play holds its messages once.
+        const bool sent = !instance.sentMidi.empty();
+        for (const host::SentMidi& message : instance.sentMidi) {
+            run.messages.push_back(PlayedMessage{message.time, message.message});
+        }
+        instance.sentMidi.clear();
+        // The player looks at the block's first sample only.
+        if (!pulse || pulse->first != blockStart) {
             continue;
         }
-        if (instance.sentMidi.size() == sentBefore) {
+        if (!sent) {
             if (settings.endsWhenSilent) {
                 run.endTime = blockStart;
                 break;
@@ -55,9 +72,6 @@ PlayerRun runPlayer(const LoadedModule& player, const PlayerSettings& settings) 
             ++run.silentKicks;
         }
         ++run.kicksSent;
-    }
-    for (const host::SentMidi& sent : instance.sentMidi) {
-        run.messages.push_back(PlayedMessage{sent.time, sent.message});
     }
     return run;
 }

@@ -17,7 +17,8 @@ struct PlayerSettings {
     std::string noteFile;
     double sampleRate = 44100.0;
     int32_t blockLength = 64;
-    KickSchedule kicks{44100.0, 120.0, 64, 0};
+    // Not copied: a song's schedule holds a sample for each of its kicks.
+    const KickSchedule* kicks = nullptr;
     int64_t endSample = 0;  // the run ends at the first block start at or after it
     // Whether the run ends early, at the first kick that makes the player
     // send nothing.

@@ -21,7 +21,11 @@ namespace vargo {
 namespace {
 
 constexpr double recordingSampleRate = 44100.0;
-constexpr int32_t recordingBlockLength = 64;
+// The recorder takes every message delivered between blocks, in order, and
+// its note file holds no times: the block length changes nothing recorded.
+// Blocks of 1024 samples, as many hosts use, keep a song of hours from
+// costing millions of process calls.
+constexpr int32_t recordingBlockLength = 1024;
 
 struct Feed {
     std::vector<TimedWord> words;
@@ -33,8 +37,9 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, const Song
                   bool zeroVelocityAsNoteOff) {
     // The host's block clock counts samples in 32 bits.
     const double lastSample = static_cast<double>(std::numeric_limits<int32_t>::max() - 4 * recordingBlockLength);
-    const std::vector<double> seconds = smf::messageSeconds(song);
+    const smf::TempoMap tempoMap(song);
     Feed feed;
+    feed.words.reserve(song.messages.size());
     for (size_t i = 0; i < song.messages.size(); ++i) {
         if (!part.holds(song.messages[i])) {
             continue;
@@ -43,13 +48,13 @@ Feed feedFromSong(const smf::Song& song, const std::string& songPath, const Song
         if (message.isNoteOn() && message.data2 == 0 && zeroVelocityAsNoteOff) {
             message.status = static_cast<uint8_t>(0x80 | message.channel());
         }
-        const double sample = std::round(seconds[i] * recordingSampleRate);
+        const double sample = std::round(tempoMap.secondsAt(song.messages[i].tick) * recordingSampleRate);
         if (!(sample <= lastSample)) {
             throw ToolError(songPath, "lasts longer than the 32-bit sample clock of a recording counts (" +
                                           std::to_string(static_cast<int>(lastSample / recordingSampleRate / 3600)) +
                                           " hours)");
         }
-        feed.words.push_back(TimedWord{static_cast<int64_t>(sample), toMessageWord(message)});
+        feed.words.push_back(TimedWord{static_cast<int32_t>(sample), toMessageWord(message)});
         if (message.isNoteOn()) {
             ++feed.noteOns;
             feed.silentNoteOns += message.data2 == 0 ? 1 : 0;

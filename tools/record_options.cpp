@@ -4,8 +4,8 @@
 #include "command_options.h"
 #include "commands.h"
 #include "file_name.h"
+#include "module_search.h"
 #include "number_ranges.h"
-#include "program_folder.h"
 
 namespace vargo {
 namespace {
@@ -37,7 +37,7 @@ void addRecordCommand(CLI::App& app, int& status) {
         ->check(wholeNumberIn(1, 16));
     record->add_flag("--list-tracks", options->listTracks,
                      "List the song's tracks with their names, channels, note-ons and drums, and record nothing");
-    options->recorder = nameFromCodePage(host::moduleFileBesideProgram("VARGO_REC_1"));
+    options->recorder = nameFromCodePage(defaultModuleFile("VARGO_REC_1"));
     record->add_option("--recorder", options->recorder, "Recorder module file")
         ->type_name("PATH")
         ->capture_default_str();

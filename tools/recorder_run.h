@@ -11,8 +11,9 @@
 
 namespace vargo {
 
+// A recording can hold millions of messages: eight bytes each.
 struct TimedWord {
-    int64_t sample = 0;  // time from the start, in samples
+    int32_t sample = 0;  // time from the start, in samples, within the host's 32-bit clock
     MidiMessageWord word = 0;
 };
 

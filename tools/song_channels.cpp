@@ -51,11 +51,23 @@ std::vector<RollBar> songNotesOn(const smf::Song& song, int channel) {
     return barsOf(notes, end);
 }
 
-size_t overlapping(const std::vector<RollBar>& playerBars, const std::vector<RollBar>& songBars) {
+// The player's bars that overlap one of the song's. A long song and a long
+// play hold millions of bars each, so the song's are sorted by their start
+// once: those that start before a played bar ends are a prefix of them, and
+// one of them overlaps it when the latest end among them lies after its start.
+size_t overlapping(const std::vector<RollBar>& playerBars, std::vector<RollBar> songBars) {
+    std::sort(songBars.begin(), songBars.end(),
+              [](const RollBar& a, const RollBar& b) { return a.start < b.start; });
+    std::vector<double> latestEnd(songBars.size());
+    for (size_t i = 0; i < songBars.size(); ++i) {
+        latestEnd[i] = i == 0 ? songBars[i].end : std::max(latestEnd[i - 1], songBars[i].end);
+    }
     return static_cast<size_t>(std::count_if(playerBars.begin(), playerBars.end(), [&](const RollBar& played) {
-        return std::any_of(songBars.begin(), songBars.end(), [&](const RollBar& sung) {
-            return sung.start < played.end && played.start < sung.end;
-        });
+        const auto startingBefore = std::lower_bound(
+            songBars.begin(), songBars.end(), played.end,
+            [](const RollBar& sung, double end) { return sung.start < end; });
+        const size_t count = static_cast<size_t>(startingBefore - songBars.begin());
+        return count > 0 && played.start < latestEnd[count - 1];
     }));
 }
 

@@ -1,7 +1,7 @@
 #include "text_table.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cstdio>
 
 namespace vargo {
 
@@ -56,12 +56,12 @@ std::string counted(long long count, const char* one, const char* many) {
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
+// As a stream with std::fixed writes it, in the C locale the tools keep;
+// snprintf, since a long play formats millions of them.
 std::string fixedPoint(double value, int decimals) {
-    std::ostringstream text;
-    text.setf(std::ios::fixed);
-    text.precision(decimals);
-    text << value;
-    return text.str();
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 }  // namespace vargo

@@ -7,6 +7,11 @@ patch of N players and N recorders per instance and block, loads per byte
 beside their limit and where a load's time goes step by step, and ten
 million notes recorded per million. Draws the three as one plot image.
 
+    bench_report.py commands RESULTS.json
+prints vargo play and vargo record at 10^4 to 10^6 notes against their
+floors (bench/command_scale.py writes RESULTS): time, memory per note, the
+ratio to the floor and how the time per note grows, each against its goal.
+
     bench_report.py instructions TOTALS.txt PATHS.txt
 prints the instructions per call of each process path: TOTALS holds each
 callgrind profile part's name and instruction total, tab-separated; PATHS
@@ -216,13 +221,47 @@ def instructions_report(totals_path, paths_path):
             print(f"| {name} | {per_call[name]:.0f} | {limit[name]} | {bound:.0f} | {per_call[name] / bound:.2f} |")
 
 
+COMMAND_GOALS = {"play": 2.0, "record": 5.0}
+LINEAR_GOAL = 1.3
+BYTES_PER_NOTE_GOAL = 100
+
+
+def commands_report(results):
+    with open(results) as made:
+        rows = json.load(made)
+    print("| command | notes | time | floor's time | against the floor | memory per note | floor's per note |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for row in rows:
+        print(f"| {row['command']} | {row['notes']} | {row['seconds']:.3f} s | {row['floor_seconds']:.3f} s | "
+              f"{row['seconds'] / row['floor_seconds']:.2f} | {row['memory'] / row['notes']:.0f} B | "
+              f"{row['floor_memory'] / row['notes']:.0f} B |")
+    print()
+    for command, goal in COMMAND_GOALS.items():
+        runs = sorted((row for row in rows if row["command"] == command), key=lambda row: row["notes"])
+        if not runs:
+            continue
+        largest = runs[-1]
+        ratio = largest["seconds"] / largest["floor_seconds"]
+        print(f"{command} of {largest['notes']} notes against its floor: {judged(ratio, goal)}")
+        if len(runs) >= 2:
+            before = runs[-2]
+            growth = (largest["seconds"] / largest["notes"]) / (before["seconds"] / before["notes"])
+            print(f"{command}: time per note at {largest['notes']} against {before['notes']} notes: "
+                  f"{judged(growth, LINEAR_GOAL)}")
+        per_note = largest["memory"] / largest["notes"]
+        print(f"{command}: memory per note at {largest['notes']} notes: {per_note:.0f} bytes "
+              f"(goal <= {BYTES_PER_NOTE_GOAL}: {'met' if per_note <= BYTES_PER_NOTE_GOAL else 'MISSED'})")
+
+
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "scale":
+    if len(sys.argv) == 3 and sys.argv[1] == "commands":
+        commands_report(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "scale":
         scale_report(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "instructions":
         instructions_report(sys.argv[2], sys.argv[3])
     else:
-        sys.exit("usage: bench_report.py scale RESULTS.json PLOT.png | instructions TOTALS.txt PATHS.txt")
+        sys.exit("usage: bench_report.py scale RESULTS.json PLOT.png | commands RESULTS.json | instructions TOTALS.txt PATHS.txt")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 // block's first sample, with KICK low at a block start between any two.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "kick_schedule.h"
 
 namespace {
@@ -26,6 +29,8 @@ TEST(KickSchedule, EachBeatCoversTheFirstBlockStartAtOrAfterItAndNoOther) {
         for (int64_t start = 0; start < schedule.beatStart(kicks + 2); start += timing.blockLength) {
             const bool high = schedule.isHigh(start);
             EXPECT_FALSE(high && previousHigh) << "two block starts in a row at " << start;
+            const auto pulse = schedule.pulseWithin(start, timing.blockLength);
+            EXPECT_EQ(pulse && pulse->first == start, high) << start;
             if (high) {
                 highBlockStarts.push_back(start);
             }
@@ -69,17 +74,28 @@ TEST(KickSchedule, KicksOfASongWithinTwoBlocksOfThePreviousPulseAreMerged) {
         ASSERT_EQ(schedule.kickCount(), static_cast<int64_t>(test.pulses.size()));
         EXPECT_EQ(schedule.mergedKicks(), test.merged);
         std::vector<int64_t> high;
+        std::vector<bool> highSamples;
         for (int64_t start = 0; start < 6000; start += 64) {
-            bool highInBlock = false;
+            std::optional<std::pair<int64_t, int64_t>> pulse;
             for (int64_t sample = start; sample < start + 64; ++sample) {
-                highInBlock = highInBlock || schedule.isHigh(sample);
+                highSamples.push_back(schedule.isHigh(sample));
+                if (highSamples.back()) {
+                    pulse = std::make_pair(pulse ? pulse->first : sample, sample);
+                }
             }
-            EXPECT_EQ(schedule.isHighWithin(start, 64), highInBlock) << start;
+            EXPECT_EQ(schedule.pulseWithin(start, 64), pulse) << start;
             if (schedule.isHigh(start)) {
                 high.push_back(start);
             }
         }
         EXPECT_EQ(high, test.pulses);
+        // The search starts where the last one ended: asked backwards and
+        // by leaps, the schedule answers as when asked in time order.
+        for (int64_t sample = 5999; sample >= 0; sample -= 7) {
+            EXPECT_EQ(schedule.isHigh(sample), highSamples[static_cast<size_t>(sample)]) << sample;
+            const int64_t leap = (sample * 7919) % 6000;
+            EXPECT_EQ(schedule.isHigh(leap), highSamples[static_cast<size_t>(leap)]) << leap;
+        }
     }
 }
 
