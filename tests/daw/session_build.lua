@@ -11,6 +11,13 @@ assert(s, "Ardour cannot create the session")
 local threads = tonumber(env("VARGO_DSP_THREADS"))
 V.check(V.graph_threads() == threads, "Ardour runs " .. V.graph_threads() .. " process threads, not " .. threads)
 
+-- Ardour's plug-in window names the maker ("by Unknown" without one).
+for _, uri in ipairs({ "urn:vargo:lv2:player", "urn:vargo:lv2:recorder" }) do
+	local info = ARDOUR.LuaAPI.new_plugin_info(uri, ARDOUR.PluginType.LV2)
+	V.check(not info:isnil() and info.creator ~= "Unknown" and info.creator ~= "",
+		"Ardour names the maker of " .. uri .. " " .. (info:isnil() and "(not found)" or info.creator))
+end
+
 -- The drum track and the melody track, recorded from generators that are
 -- switched off once they have played (Ardour's Lua cannot remove a route):
 -- from then on both are plain tracks with a region, as a musician's
