@@ -99,7 +99,8 @@ for file in A B R; do
     done
 done
 
-run_ardour "$scratch/reopen.log" ardour7-lua "$here/session_reopen.lua"
+# Reopened at a period of 64 frames instead of 256: the same notes.
+VARGO_PERIOD=64 run_ardour "$scratch/reopen.log" ardour7-lua "$here/session_reopen.lua"
 # The export ends its own process once it has checked, killed, or Ardour
 # aborts in its export teardown first (see the script): either way after
 # the script said ok.

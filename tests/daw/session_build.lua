@@ -8,6 +8,7 @@ local env = os.getenv
 V.start_engine()
 local s = create_session(env("VARGO_SESSION_DIR"), env("VARGO_SESSION_NAME"), V.rate)
 assert(s, "Ardour cannot create the session")
+V.check(s:get_block_size() == tonumber(env("VARGO_PERIOD")), "Ardour runs periods of " .. s:get_block_size() .. " frames")
 local threads = tonumber(env("VARGO_DSP_THREADS"))
 V.check(V.graph_threads() == threads, "Ardour runs " .. V.graph_threads() .. " process threads, not " .. threads)
 

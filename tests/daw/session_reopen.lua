@@ -8,6 +8,7 @@ local env = os.getenv
 V.start_engine()
 local s = load_session(env("VARGO_SESSION_DIR"), env("VARGO_SESSION_NAME"))
 assert(s, "Ardour cannot open the saved session")
+V.check(s:get_block_size() == tonumber(env("VARGO_PERIOD")), "Ardour runs periods of " .. s:get_block_size() .. " frames")
 
 local function route(name)
 	local r = s:route_by_name(name)
