@@ -103,13 +103,22 @@ done
 VARGO_PERIOD=64 run_ardour "$scratch/reopen.log" ardour7-lua "$here/session_reopen.lua"
 # The export ends its own process once it has checked, killed, or Ardour
 # aborts in its export teardown first (see the script): either way after
-# the script said ok.
-status=$(
-    timeout 300 ardour7-lua "$here/session_export.lua" >"$scratch/export.log" 2>&1
-    echo $?
-) 2>/dev/null
-grep -E '^(FAIL|ok)' "$scratch/export.log"
-{ [ $status -eq 137 ] || [ $status -eq 134 ]; } && grep -E '^(FAIL|ok)' "$scratch/export.log" | tail -1 | grep -q '^ok: the export recorded' ||
+# the script said ok. Ardour 7.3 also aborts before that in about one
+# export of ten, with or without our plug-ins in the session: such a run
+# says nothing, and is run again on the recorder's file as it was.
+cp "$VARGO_NOTES_R" "$scratch/R-before-export.vargo"
+for attempt in 1 2 3; do
+    status=$(
+        timeout 300 ardour7-lua "$here/session_export.lua" >"$scratch/export.log" 2>&1
+        echo $?
+    ) 2>/dev/null
+    verdict=$(grep -E '^(FAIL|ok)' "$scratch/export.log")
+    [ -z "$verdict" ] && [ "$status" -eq 134 ] || break
+    echo "Ardour aborted in export $attempt before the check; again"
+    cp "$scratch/R-before-export.vargo" "$VARGO_NOTES_R"
+done
+[ -n "$verdict" ] && echo "$verdict"
+{ [ "$status" -eq 137 ] || [ "$status" -eq 134 ]; } && tail -1 <<<"$verdict" | grep -q '^ok: the export recorded' ||
     { fail "the export ended with $status; its log: $scratch/export.log"; tail -20 "$scratch/export.log"; }
 [ -s "$scratch/export.wav" ] || fail "Ardour's export wrote no $scratch/export.wav"
 
