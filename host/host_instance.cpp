@@ -110,6 +110,7 @@ HostCall HostInstance::hostCall(CallEntry entry, int32_t code, int32_t index, co
 
 HostInstance::HostInstance(const ModuleEntries& entries, InstanceOptions options)
     : entries_(entries), options_(options) {
+    driver_.reportPinCount(options_.pinCount);
     if (entries_.makeModule != nullptr) {
         const CallScope scope(hostCall(CallEntry::MakeModule, 0, 0, nullptr));
         block_ = entries_.makeModule(0, 1, options_.withCallback ? &callback : nullptr, this);
@@ -129,17 +130,31 @@ const std::vector<PinDescription>& HostInstance::describePins() {
     PinReading reading = readPinDescriptions(*this);
     declared_ = std::move(reading.pins);
     pinFault_ = std::move(reading.fault);
+    // Room for every declared pin and every duplicate the host reports.
+    const size_t declaredCount = declared_.size();
+    const size_t reported = options_.pinCount > 0 ? static_cast<size_t>(options_.pinCount) : 0;
+    driverPins_.assign(declaredCount > reported ? declaredCount : reported, DriverPin{});
+    driver_ = ModuleDriver(driverPins_.data(), static_cast<int32_t>(driverPins_.size()));
+    driver_.reportPinCount(options_.pinCount);
     hostPins_.clear();
     for (const PinDescription& pin : declared_) {
+        driver_.addDeclaredPin(pin.info);
         if (pin.hostIndex >= 0) {
-            hostPins_.push_back(HostPin{pin.info.datatype, pin.info.variable, pin.defaultValue, {}, true});
+            hostPins_.push_back(HostPin{pin.defaultValue, {}});
         }
     }
-    if (!declared_.empty() && options_.pinCount > static_cast<int32_t>(hostPins_.size())) {
-        const SEPinInfo& last = declared_.back().info;
-        if (!isSkippedPin(last) && (last.flags & PinFlagAutoDuplicate) != 0) {
-            hostPins_.resize(static_cast<size_t>(options_.pinCount), HostPin{last.datatype, nullptr, {}, {}, true});
+    if (!declared_.empty()) {
+        driver_.duplicateLastPin(declared_.back().info, options_.pinCount);
+    }
+    hostPins_.resize(static_cast<size_t>(driver_.pinCount()));
+    for (int32_t hostIndex = 0; hostIndex < driver_.pinCount(); ++hostIndex) {
+        DriverPin* pin = driver_.pin(hostIndex);
+        if (pin->datatype == PinTypeAudio) {
+            pin->buffer = audio(hostIndex);
         }
+        // The texts as read, guarded, when the pins were described.
+        pin->defaultText = hostPins_[static_cast<size_t>(hostIndex)].defaultValue.c_str();
+        driver_.setText(hostIndex, "", 0);
     }
     return declared_;
 }
@@ -147,7 +162,7 @@ const std::vector<PinDescription>& HostInstance::describePins() {
 void HostInstance::open() {
     describePins();
     for (int32_t hostIndex = 0; hostIndex < hostPinCount(); ++hostIndex) {
-        writeDefault(hostIndex);
+        driver_.writeDefault(hostIndex, options_.bufferLength);
     }
     dispatch(ModOpOpen);
 }
@@ -175,66 +190,13 @@ SEPointerSized HostInstance::dispatch(int32_t opcode, int32_t index, int32_t val
     return block_->dispatcherEntry(block_, opcode, index, value, pointer, floatValue);
 }
 
-void HostInstance::writeDefault(int32_t hostIndex) {
-    const HostPin& pin = hostPins_[static_cast<size_t>(hostIndex)];
-    const std::string& text = pin.defaultValue;
-    switch (pin.datatype) {
-    case PinTypeEnum:
-        setEnum(hostIndex, static_cast<int16_t>(std::strtol(text.c_str(), nullptr, 10)));
-        break;
-    case PinTypeBool:
-        setBool(hostIndex, text == "true" || text == "1");
-        break;
-    case PinTypeInt:
-        setInt(hostIndex, static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
-        break;
-    case PinTypeFloat:
-        setFloat(hostIndex, std::strtof(text.c_str(), nullptr));
-        break;
-    case PinTypeAudio:
-        if (void* variable = variableOf(hostIndex, PinTypeAudio)) {
-            float* buffer = audio(hostIndex);
-            std::memcpy(variable, &buffer, sizeof buffer);
-            setAudio(hostIndex, std::strtof(text.c_str(), nullptr));
-        }
-        break;
-    default:
-        break;
-    }
-}
+void HostInstance::setEnum(int32_t hostIndex, int16_t value) { driver_.setEnum(hostIndex, value); }
 
-void* HostInstance::variableOf(int32_t hostIndex, int32_t datatype) const {
-    if (hostIndex < 0 || hostIndex >= hostPinCount()) {
-        return nullptr;
-    }
-    const HostPin& pin = hostPins_[static_cast<size_t>(hostIndex)];
-    return pin.datatype == datatype ? pin.variable : nullptr;
-}
+void HostInstance::setBool(int32_t hostIndex, bool value) { driver_.setBool(hostIndex, value); }
 
-void HostInstance::setEnum(int32_t hostIndex, int16_t value) {
-    if (void* variable = variableOf(hostIndex, PinTypeEnum)) {
-        std::memcpy(variable, &value, sizeof value);
-    }
-}
+void HostInstance::setInt(int32_t hostIndex, int32_t value) { driver_.setInt(hostIndex, value); }
 
-void HostInstance::setBool(int32_t hostIndex, bool value) {
-    if (void* variable = variableOf(hostIndex, PinTypeBool)) {
-        const uint8_t byte = value ? 1 : 0;
-        std::memcpy(variable, &byte, sizeof byte);
-    }
-}
-
-void HostInstance::setInt(int32_t hostIndex, int32_t value) {
-    if (void* variable = variableOf(hostIndex, PinTypeInt)) {
-        std::memcpy(variable, &value, sizeof value);
-    }
-}
-
-void HostInstance::setFloat(int32_t hostIndex, float value) {
-    if (void* variable = variableOf(hostIndex, PinTypeFloat)) {
-        std::memcpy(variable, &value, sizeof value);
-    }
-}
+void HostInstance::setFloat(int32_t hostIndex, float value) { driver_.setFloat(hostIndex, value); }
 
 float* HostInstance::audio(int32_t hostIndex) {
     std::vector<float>& buffer = buffers_[hostIndex];
@@ -251,44 +213,43 @@ void HostInstance::setAudio(int32_t hostIndex, float value) {
     }
 }
 
-void HostInstance::setText(int32_t hostIndex, const std::string& text) {
+void HostInstance::changeText(int32_t hostIndex, const std::string& bytes, bool terminate) {
     if (hostIndex >= 0 && hostIndex < hostPinCount()) {
-        hostPins_[static_cast<size_t>(hostIndex)].text = text;
-        hostPins_[static_cast<size_t>(hostIndex)].terminateText = true;
+        std::string& text = hostPins_[static_cast<size_t>(hostIndex)].text;
+        text = bytes;
+        driver_.setText(hostIndex, text.data(), static_cast<uint32_t>(text.size()), terminate);
     }
     pinStatus(hostIndex, PinStatusUpdated);
 }
 
+void HostInstance::setText(int32_t hostIndex, const std::string& text) { changeText(hostIndex, text, true); }
+
 void HostInstance::setUnterminatedText(int32_t hostIndex, const std::string& bytes) {
-    if (hostIndex >= 0 && hostIndex < hostPinCount()) {
-        hostPins_[static_cast<size_t>(hostIndex)].text = bytes;
-        hostPins_[static_cast<size_t>(hostIndex)].terminateText = false;
-    }
-    pinStatus(hostIndex, PinStatusUpdated);
+    changeText(hostIndex, bytes, false);
 }
 
 void HostInstance::pinStatus(SEPointerSized hostIndex, int32_t status) {
-    SEHostEvent pinEvent{};
-    pinEvent.type = EventPinStatus;
-    pinEvent.value = status;
-    pinEvent.pinOrOperation = hostIndex;
-    event(pinEvent);
+    eventRecord_ = SEHostEvent{};
+    eventRecord_.type = EventPinStatus;
+    eventRecord_.value = status;
+    eventRecord_.pinOrOperation = hostIndex;
+    event(eventRecord_);
 }
 
 void HostInstance::midi(MidiMessageWord message, int32_t firstWord, uint16_t extraWord) {
-    SEHostEvent midiEvent{};
-    midiEvent.firstWord = firstWord;
-    midiEvent.type = EventMidi;
-    midiEvent.value = message;
-    midiEvent.extraWord = extraWord;
-    event(midiEvent);
+    eventRecord_ = SEHostEvent{};
+    eventRecord_.firstWord = firstWord;
+    eventRecord_.type = EventMidi;
+    eventRecord_.value = message;
+    eventRecord_.extraWord = extraWord;
+    event(eventRecord_);
 }
 
 void HostInstance::call(EventOperation operation) {
-    SEHostEvent callEvent{};
-    callEvent.type = EventCall;
-    callEvent.pinOrOperation = reinterpret_cast<SEPointerSized>(operation);
-    event(callEvent);
+    eventRecord_ = SEHostEvent{};
+    eventRecord_.type = EventCall;
+    eventRecord_.pinOrOperation = reinterpret_cast<SEPointerSized>(operation);
+    event(eventRecord_);
 }
 
 void HostInstance::event(SEHostEvent& hostEvent) {
@@ -336,42 +297,21 @@ SEPointerSized SE_CALL HostInstance::callback(SEHostBlock* block, int32_t opcode
 }
 
 SEPointerSized HostInstance::answer(int32_t opcode, int32_t index, int32_t value, void* pointer) {
-    switch (opcode) {
-    case HostOpGetBlockStartTime:
-        ++blockStartTimeRequests;
-        return clock;
-    case HostOpSendMidi:
-        sentMidi.push_back(SentMidi{index, value,
-                                    static_cast<int32_t>(reinterpret_cast<SEPointerSized>(pointer))});
-        return 0;
-    case HostOpGetPinBuffer:
+    if (opcode == HostOpGetPinBuffer) {
         pinBufferRequests.push_back(index);
-        return reinterpret_cast<SEPointerSized>(audio(index));
-    case HostOpGetPinCount:
-        return options_.pinCount >= 0 ? options_.pinCount : hostPinCount();
-    case HostOpGetPinText:
-        return copyPinText(index, value, pointer);
-    case HostOpProcessFunctionChanged:
-        ++processFunctionChanges;
-        return 0;
-    default:
-        return 0;
     }
+    return driver_.answer(opcode, index, value, pointer, *this);
 }
 
-SEPointerSized HostInstance::copyPinText(int32_t hostIndex, int32_t capacity, void* buffer) const {
-    if (buffer == nullptr || capacity <= 0 || hostIndex < 0 || hostIndex >= hostPinCount()) {
-        return 0;
-    }
-    const HostPin& pin = hostPins_[static_cast<size_t>(hostIndex)];
-    char* target = static_cast<char*>(buffer);
-    const size_t room = static_cast<size_t>(capacity) - (pin.terminateText ? 1 : 0);
-    const size_t length = pin.text.size() < room ? pin.text.size() : room;
-    std::memcpy(target, pin.text.data(), length);
-    if (pin.terminateText) {
-        target[length] = '\0';
-    }
-    return 1;
+int32_t HostInstance::blockStartTime() {
+    ++blockStartTimeRequests;
+    return clock;
 }
+
+void HostInstance::sendMidi(int32_t hostIndex, MidiMessageWord message, int32_t time) {
+    sentMidi.push_back(SentMidi{hostIndex, message, time});
+}
+
+void HostInstance::processFunctionChanged() { ++processFunctionChanges; }
 
 }  // namespace host

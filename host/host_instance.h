@@ -1,7 +1,11 @@
 // One module instance driven the way the host drives it: created through
 // makeModule, reached only through its SEHostBlock, answered through the
 // host callback, and watched, when asked, by a CallObserver. The validator,
-// vargo, the tests and the benchmarks use it.
+// vargo, the tests and the benchmarks use it. The pin table, the defaults,
+// the setters and the answers to the pin requests are the driver core's
+// (module_driver.h), which the LV2 plug-ins run on too; this adds the
+// guarded pin reading, the observer, the host's buffers and texts and the
+// record of what the module asked.
 #pragma once
 
 #include <map>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "call_observer.h"
+#include "module_driver.h"
 #include "module_file.h"
 #include "pin_description.h"
 
@@ -42,7 +47,7 @@ std::vector<std::string> takeCallbackFaults();
 // that tests can drive a module's own requests directly.
 void requireCallbacksInsideCalls(bool required);
 
-class HostInstance {
+class HostInstance : private HostAnswers {
 public:
     explicit HostInstance(const ModuleEntries& entries, InstanceOptions options = {});
     ~HostInstance();  // closes the instance if it is still there
@@ -73,7 +78,7 @@ public:
 
     // Pin values by host index, written into the module's variables with the
     // datatype's width. A pin without a variable is left alone.
-    int32_t hostPinCount() const { return static_cast<int32_t>(hostPins_.size()); }
+    int32_t hostPinCount() const { return driver_.pinCount(); }
     void setEnum(int32_t hostIndex, int16_t value);
     void setBool(int32_t hostIndex, bool value);
     void setInt(int32_t hostIndex, int32_t value);
@@ -108,12 +113,10 @@ public:
     int32_t clock = 0;                       // answer of HostOpGetBlockStartTime
 
 private:
+    // What the host keeps of a pin beside the driver's table.
     struct HostPin {
-        int32_t datatype = 0;
-        void* variable = nullptr;
         std::string defaultValue;
         std::string text;
-        bool terminateText = true;
     };
 
     class CallScope;
@@ -122,9 +125,10 @@ private:
     static SEPointerSized SE_CALL callback(SEHostBlock* block, int32_t opcode, int32_t index,
                                            int32_t value, void* pointer, float floatValue);
     SEPointerSized answer(int32_t opcode, int32_t index, int32_t value, void* pointer);
-    SEPointerSized copyPinText(int32_t hostIndex, int32_t capacity, void* buffer) const;
-    void writeDefault(int32_t hostIndex);
-    void* variableOf(int32_t hostIndex, int32_t datatype) const;
+    int32_t blockStartTime() override;
+    void sendMidi(int32_t hostIndex, MidiMessageWord message, int32_t time) override;
+    void processFunctionChanged() override;
+    void changeText(int32_t hostIndex, const std::string& bytes, bool terminate);
 
     ModuleEntries entries_;
     InstanceOptions options_;
@@ -132,7 +136,14 @@ private:
     std::vector<PinDescription> declared_;
     std::string pinFault_;
     std::vector<HostPin> hostPins_;
+    std::vector<DriverPin> driverPins_;
+    ModuleDriver driver_{nullptr, 0};
     std::map<int32_t, std::vector<float>> buffers_;
+    // The record pinStatus(), midi() and call() lend, reused by each: a
+    // module that keeps its address reads the host's next event, as with a
+    // host that reuses its records, and only the records a check lends on
+    // a page of their own fault when kept.
+    SEHostEvent eventRecord_{};
 };
 
 }  // namespace host

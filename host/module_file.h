@@ -4,15 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "se_records.h"
+#include "module_driver.h"
 
 namespace host {
-
-// The two exported entries of a module library.
-struct ModuleEntries {
-    GetModulePropertiesFunction getModuleProperties = nullptr;
-    MakeModuleFunction makeModule = nullptr;
-};
 
 // A loaded module file. Unloads the library when destroyed.
 class ModuleFile {

@@ -17,7 +17,7 @@ public:
     // OUTFILE changed on any recorder: the named file is (re)opened for
     // appending.
     void outFileChanged(const std::string& name);
-    // Destroying any recorder closes the shared note file.
+    // The last recorder destroyed closes the shared note file.
     void recorderClosed() { openFile_.reset(); }
     void midiArrived(MidiMessageWord message);
 

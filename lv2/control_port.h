@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "hosted_module.h"
+#include "module_driver.h"
 
 namespace lv2_adapter {
 
@@ -35,19 +35,29 @@ struct ControlPort {
 
     // Compared by their bits, a value that stays is seen as staying even
     // when it is NaN; a value whose bits changed but not its number (0 and
-    // -0) writes the pin value it already has.
-    void update(HostedModule& module) noexcept {
+    // -0) gives the value it already had. True, with the value rounded and
+    // held in the range, when the bits changed.
+    bool take(int16_t& pinValue) noexcept {
         const float host = *value;
         const uint32_t bits = bitsOf(host);
         if (bits == seen) {
-            return;
+            return false;
         }
         seen = bits;
-        int16_t pinValue = lowest;  // NaN fails both comparisons and takes the lowest value
+        pinValue = lowest;  // NaN fails both comparisons and takes the lowest value
         if (host >= static_cast<float>(highest)) {
             pinValue = highest;
         } else if (host > static_cast<float>(lowest)) {
             pinValue = static_cast<int16_t>(std::floor(host + 0.5f));
+        }
+        return true;
+    }
+
+    // Writes a changed value into the module's pin.
+    void update(host::ModuleDriver& module) noexcept {
+        int16_t pinValue = 0;
+        if (!take(pinValue)) {
+            return;
         }
         if (pin == Pin::Bool) {
             module.setBool(hostIndex, pinValue != 0);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -11,11 +12,23 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 
+#include <lv2/core/lv2_util.h>
+
 #include "diagnostics_log.h"
+#include "module_exclusion.h"
 #include "worker_mail.h"
+
+SE_EXPORT int32_t SE_CALL getModuleProperties(int32_t index, SEModuleInfo* info) noexcept;
+SE_EXPORT SEHostBlock* SE_CALL makeModule(int32_t index, int32_t value, HostCallback callback,
+                                          void* hostData) noexcept;
 
 namespace lv2_adapter {
 namespace {
+
+// Handovers run() has taken, with the buffers their loads replaced: no
+// module call can reach them any more, and the worker frees them. Under
+// the exclusion.
+Handover* retiredHandovers = nullptr;
 
 // The path features that arrive with save() and restore().
 struct PathFeatures {
@@ -45,25 +58,20 @@ struct PathFeatures {
 
 }  // namespace
 
+void retire(Handover* handover) noexcept {
+    handover->next = retiredHandovers;
+    retiredHandovers = handover;
+}
+
 bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char* parameterUri, double sampleRate) {
     sampleRate_ = sampleRate;
     const LV2_Options_Option* options = nullptr;
     LV2_Log_Log* log = nullptr;
-    for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
-        const char* uri = features[i]->URI;
-        void* data = features[i]->data;
-        if (std::strcmp(uri, LV2_URID__map) == 0) {
-            map_ = static_cast<LV2_URID_Map*>(data);
-        } else if (std::strcmp(uri, LV2_URID__unmap) == 0) {
-            unmap_ = static_cast<LV2_URID_Unmap*>(data);
-        } else if (std::strcmp(uri, LV2_WORKER__schedule) == 0) {
-            scheduler_ = static_cast<LV2_Worker_Schedule*>(data);
-        } else if (std::strcmp(uri, LV2_LOG__log) == 0) {
-            log = static_cast<LV2_Log_Log*>(data);
-        } else if (std::strcmp(uri, LV2_OPTIONS__options) == 0) {
-            options = static_cast<const LV2_Options_Option*>(data);
-        }
-    }
+    // Queried without the required flag, so that each missing one is
+    // logged with its reason below.
+    lv2_features_query(features, LV2_URID__map, &map_, false, LV2_URID__unmap, &unmap_, false,
+                       LV2_WORKER__schedule, &scheduler_, false, LV2_LOG__log, &log, false, LV2_OPTIONS__options,
+                       &options, false, nullptr);
     lv2_log_logger_init(&logger_, map_, log);
     // lilv and other hosts create an instance without the features it
     // requires: it is refused here, with the reason.
@@ -76,21 +84,22 @@ bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char
                                 "; the plug-in loads and writes its note file through the worker\n");
         return false;
     }
-    urids_.atomPath = map_->map(map_->handle, LV2_ATOM__Path);
-    urids_.atomSequence = map_->map(map_->handle, LV2_ATOM__Sequence);
-    urids_.atomUrid = map_->map(map_->handle, LV2_ATOM__URID);
-    urids_.atomObject = map_->map(map_->handle, LV2_ATOM__Object);
-    urids_.atomString = map_->map(map_->handle, LV2_ATOM__String);
-    urids_.atomFloat = map_->map(map_->handle, LV2_ATOM__Float);
-    urids_.atomInt = map_->map(map_->handle, LV2_ATOM__Int);
-    urids_.midiEvent = map_->map(map_->handle, LV2_MIDI__MidiEvent);
-    urids_.patchGet = map_->map(map_->handle, LV2_PATCH__Get);
-    urids_.patchSet = map_->map(map_->handle, LV2_PATCH__Set);
-    urids_.patchProperty = map_->map(map_->handle, LV2_PATCH__property);
-    urids_.patchValue = map_->map(map_->handle, LV2_PATCH__value);
-    urids_.noteFile = map_->map(map_->handle, parameterUri);
-    urids_.sampleRate = map_->map(map_->handle, LV2_PARAMETERS__sampleRate);
-    urids_.maxBlockLength = map_->map(map_->handle, LV2_BUF_SIZE__maxBlockLength);
+    const struct {
+        LV2_URID* urid;
+        const char* uri;
+    } mapped[] = {
+        {&urids_.atomPath, LV2_ATOM__Path},         {&urids_.atomSequence, LV2_ATOM__Sequence},
+        {&urids_.atomUrid, LV2_ATOM__URID},         {&urids_.atomObject, LV2_ATOM__Object},
+        {&urids_.atomString, LV2_ATOM__String},     {&urids_.atomFloat, LV2_ATOM__Float},
+        {&urids_.atomInt, LV2_ATOM__Int},           {&urids_.midiEvent, LV2_MIDI__MidiEvent},
+        {&urids_.patchGet, LV2_PATCH__Get},         {&urids_.patchSet, LV2_PATCH__Set},
+        {&urids_.patchProperty, LV2_PATCH__property}, {&urids_.patchValue, LV2_PATCH__value},
+        {&urids_.noteFile, parameterUri},           {&urids_.sampleRate, LV2_PARAMETERS__sampleRate},
+        {&urids_.maxBlockLength, LV2_BUF_SIZE__maxBlockLength},
+    };
+    for (const auto& entry : mapped) {
+        *entry.urid = map_->map(map_->handle, entry.uri);
+    }
     output_ = SequenceWriter(urids_.midiEvent);
     // The forge maps its types as it is made: here, not on the audio thread.
     lv2_atom_forge_init(&forge_, map_);
@@ -105,9 +114,93 @@ bool NoteFilePlugin::takeFeatures(const LV2_Feature* const* features, const char
             maxBlockLength = *static_cast<const int32_t*>(option->value);
         }
     }
-    lv2_log_trace(&logger_, "vargo: %g Hz, periods of up to %d frames (0: not said); the module runs in blocks of %d on its own grid\n",
-                  sampleRate_, static_cast<int>(maxBlockLength), static_cast<int>(gridBlockLength));
+    if (maxBlockLength > 0) {
+        lv2_log_trace(&logger_, "vargo: %g Hz, periods of up to %d frames; the module runs in blocks of %d on its own grid\n",
+                      sampleRate_, static_cast<int>(maxBlockLength), static_cast<int>(gridBlockLength));
+    } else {
+        lv2_log_trace(&logger_, "vargo: %g Hz, periods of any length (the host gives no maximum); the module runs in blocks of %d on its own grid\n",
+                      sampleRate_, static_cast<int>(gridBlockLength));
+    }
     return true;
+}
+
+NoteFilePlugin::~NoteFilePlugin() { delete handedOver_.exchange(nullptr); }
+
+host::ModuleEntries NoteFilePlugin::moduleEntries() noexcept {
+    host::ModuleEntries entries;
+    entries.getModuleProperties = &getModuleProperties;
+    entries.makeModule = &makeModule;
+    return entries;
+}
+
+bool NoteFilePlugin::open() {
+    const ModuleCalls calls(*this);
+    return module_.open(moduleEntries(), static_cast<float>(sampleRate_), gridBlockLength);
+}
+
+void NoteFilePlugin::deactivate() { drainMail(); }
+
+void NoteFilePlugin::cleanup() {
+    {
+        const ModuleCalls calls(*this);
+        module_.close();
+    }
+    drainMail();
+}
+
+NoteFilePlugin::ModuleCalls::ModuleCalls(NoteFilePlugin& plugin) noexcept : plugin_(plugin) {
+    moduleExclusion.lock();
+    if (plugin_.mode_ == Sequence::Own) {
+        plugin_.swapOwnState();
+    }
+}
+
+NoteFilePlugin::ModuleCalls::~ModuleCalls() {
+    if (plugin_.mode_ == Sequence::Own) {
+        plugin_.swapOwnState();
+    }
+    moduleExclusion.unlock();
+}
+
+void NoteFilePlugin::followSequenceControl() noexcept {
+    int16_t value = 0;
+    if (!sequence_.take(value)) {
+        return;
+    }
+    const Sequence chosen = value == 0 ? Sequence::Shared : Sequence::Own;
+    if (chosen != mode_) {
+        const Exclusive exclusive;
+        mode_ = chosen;
+        sequenceChanged(chosen);
+    }
+}
+
+void NoteFilePlugin::takeHandedOver() noexcept {
+    Handover* handover = handedOver_.exchange(nullptr, std::memory_order_acquire);
+    if (handover == nullptr) {
+        return;
+    }
+    setPath(handover->path);
+    takeHandover(*handover);
+    retire(handover);
+    announcePending_ = true;
+}
+
+void NoteFilePlugin::handOver(Handover* handover) noexcept {
+    Handover* superseded = handedOver_.exchange(handover, std::memory_order_acq_rel);
+    if (superseded != nullptr) {
+        const Exclusive exclusive;
+        retire(superseded);
+    }
+}
+
+void NoteFilePlugin::scheduleLoad(const char* path) noexcept {
+    PathWork load;
+    std::memcpy(load.path, path, strnlen(path, fixedTextSize - 1));
+    loadUnscheduled_ = !schedule(&load, sizeof load);
+    if (loadUnscheduled_) {
+        std::memcpy(unscheduledLoad_, load.path, sizeof load.path);
+    }
 }
 
 bool NoteFilePlugin::handlePatch(const LV2_Atom* atom, int64_t frame, SequenceWriter& replies) noexcept {
@@ -190,13 +283,19 @@ void NoteFilePlugin::report(Problem problem, uint64_t value) noexcept {
     schedule(&message, sizeof message);
 }
 
+void NoteFilePlugin::noteWorkerNews() noexcept { drainDue_ = workerMail.waiting() || retiredHandovers != nullptr; }
+
 void NoteFilePlugin::finishRunWithNews(const SequenceWriter& output) noexcept {
-    if (!workerMail.empty() && workerMail.requestDrain()) {
+    if (loadUnscheduled_) {
+        scheduleLoad(unscheduledLoad_);
+    }
+    if (drainDue_ && workerMail.requestDrain()) {
         const WorkHeader drain{WorkKind::DrainMail};
         if (!schedule(&drain, sizeof drain)) {
             workerMail.withdrawDrainRequest();
         }
     }
+    drainDue_ = false;
     if (output.dropped() != droppedReported_) {
         droppedReported_ = output.dropped();
         report(Problem::DroppedEvents, droppedReported_);
@@ -207,19 +306,33 @@ void NoteFilePlugin::finishRunWithNews(const SequenceWriter& output) noexcept {
     }
 }
 
-void NoteFilePlugin::mailHandler(void* context, MailKind kind, const char* bytes, uint16_t length) {
+void NoteFilePlugin::mailHandler(void* context, MailKind kind, StreamKey stream, const char* bytes,
+                                 uint16_t length) {
     if (kind == MailKind::DiagnosticsLine) {
         char line[fixedTextSize] = {};
         std::memcpy(line, bytes, length < fixedTextSize ? length : fixedTextSize - 1);
         appendToDiagnosticsLog(line);
         return;
     }
-    static_cast<NoteFilePlugin*>(context)->handleMail(kind, bytes, length);
+    static_cast<NoteFilePlugin*>(context)->handleMail(kind, stream, bytes, length);
 }
 
 void NoteFilePlugin::mailDone(void* context) { static_cast<NoteFilePlugin*>(context)->mailDrained(); }
 
-void NoteFilePlugin::drainMail() { workerMail.drain(&mailHandler, &mailDone, this); }
+void NoteFilePlugin::drainMail() {
+    workerMail.drain(&mailHandler, &mailDone, this);
+    Handover* retired = nullptr;
+    {
+        const Exclusive exclusive;
+        retired = retiredHandovers;
+        retiredHandovers = nullptr;
+    }
+    while (retired != nullptr) {
+        Handover* next = retired->next;
+        delete retired;
+        retired = next;
+    }
+}
 
 const char* NoteFilePlugin::uriOf(LV2_URID urid) const noexcept {
     const char* uri = unmap_ != nullptr && urid != 0 ? unmap_->unmap(unmap_->handle, urid) : nullptr;
@@ -268,9 +381,38 @@ LV2_Worker_Status NoteFilePlugin::work(LV2_Worker_Respond_Function respond, LV2_
             logReport(*static_cast<const ReportWork*>(data));
         }
         return LV2_WORKER_SUCCESS;
+    case WorkKind::Load:
+        if (size == sizeof(PathWork)) {
+            // Made here, freed by the worker once run() has taken it.
+            auto* handover = new (std::nothrow) Handover;
+            if (handover == nullptr) {
+                lv2_log_error(&logger_, "vargo: no memory to take the note file %s\n",
+                              static_cast<const PathWork*>(data)->path);
+                return LV2_WORKER_ERR_NO_SPACE;
+            }
+            std::memcpy(handover->path, static_cast<const PathWork*>(data)->path, fixedTextSize);
+            handover->path[fixedTextSize - 1] = '\0';
+            prepareHandover(*handover);
+            LoadedWork loaded;
+            loaded.handover = handover;
+            const LV2_Worker_Status status = respond(handle, sizeof loaded, &loaded);
+            if (status != LV2_WORKER_SUCCESS) {
+                delete handover;
+            }
+            return status;
+        }
+        return LV2_WORKER_ERR_UNKNOWN;
     default:
-        return workOn(respond, handle, size, data);
+        return LV2_WORKER_ERR_UNKNOWN;
     }
+}
+
+LV2_Worker_Status NoteFilePlugin::workResponse(uint32_t size, const void* data) noexcept {
+    if (size != sizeof(LoadedWork) || static_cast<const WorkHeader*>(data)->kind != WorkKind::Loaded) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    handOver(static_cast<const LoadedWork*>(data)->handover);
+    return LV2_WORKER_SUCCESS;
 }
 
 LV2_State_Status NoteFilePlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
@@ -317,11 +459,18 @@ LV2_State_Status NoteFilePlugin::restore(LV2_State_Retrieve_Function retrieve, L
     const size_t length = std::strlen(path);
     if (length >= fixedTextSize) {
         lv2_log_error(&logger_, "vargo: the restored note file path %s is longer than 399 bytes; not restored\n", path);
-    } else {
-        setPath(path);
-        pathRestored(path_);
+        paths.release(absolute);
+        return LV2_STATE_ERR_UNKNOWN;
     }
+    auto* handover = new (std::nothrow) Handover;
+    if (handover == nullptr) {
+        paths.release(absolute);
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+    std::memcpy(handover->path, path, length + 1);
     paths.release(absolute);
+    prepareHandover(*handover);
+    handOver(handover);
     return LV2_STATE_SUCCESS;
 }
 

@@ -1,8 +1,10 @@
 // How a sequence read by the worker reaches the player's loader on the
-// audio thread, and how the buffer it replaces goes back to the worker.
-// Module-wide, like the sequence itself; used only inside the module's
-// calls, which never overlap.
+// audio thread, and where the buffer it replaces goes. Module-wide, like
+// the sequence itself; set by the adapter and used only inside the
+// library's exclusion, around one pin change.
 #pragma once
+
+#include <memory>
 
 #include "note_file_reader.h"
 
@@ -12,12 +14,8 @@ namespace lv2_adapter {
 // when the worker could not read the file.
 extern playing::NoteFileContents* handedNotes;
 
-// Buffers replaced by loads, until run() hands them to the worker.
-struct RetiredBuffers {
-    static constexpr int capacity = 16;
-    int8_t* buffers[capacity] = {};
-    int count = 0;
-};
-extern RetiredBuffers retiredBuffers;
+// Where the buffer that the load replaces goes: the hand-over's, which the
+// worker frees once the load has been taken.
+extern std::unique_ptr<int8_t[]>* replacedNotes;
 
 }  // namespace lv2_adapter

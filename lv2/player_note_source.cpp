@@ -8,7 +8,7 @@
 namespace lv2_adapter {
 
 playing::NoteFileContents* handedNotes = nullptr;
-RetiredBuffers retiredBuffers;
+std::unique_ptr<int8_t[]>* replacedNotes = nullptr;
 
 }  // namespace lv2_adapter
 
@@ -23,13 +23,11 @@ bool takeNoteFile(const char*, NoteFileContents& contents) noexcept {
 }
 
 void releaseNoteBuffer(std::unique_ptr<int8_t[]> buffer) noexcept {
-    lv2_adapter::RetiredBuffers& retired = lv2_adapter::retiredBuffers;
-    if (buffer == nullptr || retired.count == retired.capacity) {
-        // A full list means run() has not come round since sixteen loads;
-        // the buffer is then freed here rather than lost.
-        return;
+    // Only a load that the adapter delivers replaces a buffer, and it
+    // always gives the hand-over's slot.
+    if (lv2_adapter::replacedNotes != nullptr) {
+        *lv2_adapter::replacedNotes = std::move(buffer);
     }
-    retired.buffers[retired.count++] = buffer.release();
 }
 
 }  // namespace playing

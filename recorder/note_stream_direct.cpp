@@ -20,6 +20,8 @@ void openNoteFile(const char* path) noexcept { noteOpenError = noteStream.open(p
 
 void appendNote(int note) noexcept { noteStream.append(note); }
 
+void flushNoteFile() noexcept { noteStream.flush(); }
+
 void closeNoteFile() noexcept {
     noteStream.close();
     noteOpenError = -1;

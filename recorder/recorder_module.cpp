@@ -13,7 +13,17 @@ constexpr int32_t noteOnKind = 9;
 
 }  // namespace
 
-Module::~Module() { recording::closeNoteFile(); }
+Module::Module(HostCallback callback, void* hostData) : SEModule_base(callback, hostData) {
+    ++recording::liveRecorders;
+}
+
+Module::~Module() {
+    if (--recording::liveRecorders == 0) {
+        recording::closeNoteFile();
+    } else if (recording::noteOpenError == 0) {
+        recording::flushNoteFile();
+    }
+}
 
 bool Module::describePin(int32_t index, SEPinInfo* info) {
     if (index < 0 || index >= recorder_pins::count) {

@@ -2,7 +2,8 @@
 // incoming note-on to the note file named by OUTFILE.
 //
 // The REC gate and the note file belong to the library, not the instance:
-// every recorder in a process shares one gate and writes into one file.
+// every recorder in a process shares one gate and writes into one file,
+// which stays open while any recorder remains.
 #pragma once
 
 #include "realtime.h"
@@ -10,7 +11,9 @@
 
 class Module : public SEModule_base {
 public:
-    using SEModule_base::SEModule_base;
+    Module(HostCallback callback, void* hostData);
+    // The last recorder to go closes the note file; any other leaves it
+    // open for the rest, with every note so far in it.
     ~Module() override;
 
     void pinStatusChanged(SEPin* pin) override;

@@ -1,5 +1,5 @@
 // What all recorder instances of a process share: the REC gate and the note
-// file they write into.
+// file they write into, which stays open while any of them remains.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@ extern int32_t noteOpenError;
 // OUTFILE's text as last received from the host, and the path opened from it.
 extern char outFileText[fixedTextSize];
 extern char outFilePath[fixedTextSize];
+// Recorder instances that exist: the last one to go closes the note file.
+extern int32_t liveRecorders;
 
 // The note file's three operations. The module files carry them out at once
 // inside the host's call (note_stream_direct.cpp); the LV2 plug-ins, whose
@@ -31,5 +33,8 @@ void appendNote(int note) noexcept;
 // Flushes and closes the note file if one is open. Afterwards nothing is
 // recorded until a new note file is opened.
 void closeNoteFile() noexcept;
+
+// Puts every note appended so far into the file, which stays open.
+void flushNoteFile() noexcept;
 
 }  // namespace recording

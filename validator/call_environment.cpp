@@ -2,24 +2,10 @@
 
 #include <cfenv>
 #include <cstdint>
-#include <cstring>
 
 namespace validator {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* stackUnavailable = "the address sanitizer of this build keeps frames off the stack";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr const char* stackUnavailable = "the address sanitizer of this build keeps frames off the stack";
-#else
-constexpr const char* stackUnavailable = nullptr;
-#endif
-#else
-constexpr const char* stackUnavailable = nullptr;
-#endif
-
-constexpr unsigned char paintByte = 0x5B;
 constexpr unsigned mxcsrFlags = 0x3F;
 constexpr unsigned mxcsrDenormalsAreZero = 1u << 6;
 constexpr unsigned mxcsrFlushToZero = 1u << 15;
@@ -74,25 +60,6 @@ int x87PrecisionBits(unsigned control) {
 
 std::string onOff(bool on) { return on ? "on" : "off"; }
 
-// Keeps the painting and the reading in frames of their own that the
-// compiler cannot fold into the caller, so that the caller's frame stays
-// where it is.
-#if defined(__GNUC__)
-#define VARGO_NOINLINE __attribute__((noinline))
-#elif defined(_MSC_VER)
-#define VARGO_NOINLINE __declspec(noinline)
-#else
-#define VARGO_NOINLINE
-#endif
-
-VARGO_NOINLINE void paintBelowHere() noexcept {
-    constexpr uint64_t paintWord = 0x0101010101010101ull * paintByte;
-    volatile uint64_t area[StackPaint::paintedBytes / sizeof(uint64_t)];
-    for (size_t i = 0; i < sizeof area / sizeof area[0]; ++i) {
-        area[i] = paintWord;
-    }
-}
-
 }  // namespace
 
 bool FloatingPointControls::operator==(const FloatingPointControls& other) const {
@@ -141,35 +108,6 @@ std::string describeChange(const FloatingPointControls& before, const FloatingPo
         add("the x87 exception masks or rounding changed");
     }
     return changes.empty() ? "the floating-point controls changed" : changes;
-}
-
-const char* StackPaint::unavailable() noexcept { return stackUnavailable; }
-
-void StackPaint::paint() noexcept {
-    volatile unsigned char here = 0;
-    top_ = const_cast<const unsigned char*>(&here);
-    paintBelowHere();
-}
-
-size_t StackPaint::deepest() const noexcept {
-    // The painted stretch lies below the frame paintBelowHere ran in; the
-    // lowest byte that no longer holds the paint is as deep as the call went.
-    // Whole words first, as a call seldom reaches far down.
-    const unsigned char* const bottom = top_ - paintedBytes;
-    constexpr uint64_t paintWord = 0x0101010101010101ull * paintByte;
-    size_t below = 0;
-    for (uint64_t word = 0; below + sizeof word <= paintedBytes; below += sizeof word) {
-        std::memcpy(&word, bottom + below, sizeof word);
-        if (word != paintWord) {
-            break;
-        }
-    }
-    for (; below < paintedBytes; ++below) {
-        if (bottom[below] != paintByte) {
-            return paintedBytes - below;
-        }
-    }
-    return 0;
 }
 
 }  // namespace validator

@@ -10,6 +10,8 @@
 // - CheckContext::cycleFactor(): --strict.
 // - CheckDefinition::forModule and CheckOutcome::applies: the checks of
 //   the two modules of this system, which apply to those modules only.
+// - CheckContext::stackOverflows(): where a call that overflows the stack
+//   it runs on is noted before the check's process ends.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@
 namespace validator {
 
 enum class Status { Pass, Warn, Fail, Crash, Hang, Skip };
+
+struct StackOverflowNote;
 
 // "pass", "warn", "fail", "crash", "hang", "skip".
 const char* statusName(Status status);
@@ -87,6 +91,11 @@ public:
     int cycleFactor() const { return strict_ ? 4 : 1; }
     void setStrict(bool strict) { strict_ = strict; }
     Trail& trail() { return trail_; }
+    // Where a call that runs off the end of its stack is noted, in memory
+    // the parent reads after the check's process has ended; null in the
+    // foreground, where such a fault is left to a debugger.
+    StackOverflowNote* stackOverflows() const { return stackOverflows_; }
+    void setStackOverflows(StackOverflowNote* note) { stackOverflows_ = note; }
 
     // The module file, loaded on first use the way the host loads it and
     // kept for the whole check. Throws CheckFailure when it cannot be loaded.
@@ -103,6 +112,7 @@ private:
     double budgetSeconds_;
     bool foreground_ = false;
     bool strict_ = false;
+    StackOverflowNote* stackOverflows_ = nullptr;
     std::mt19937 random_;
     Trail trail_;
     std::unique_ptr<host::ModuleFile> module_;

@@ -41,6 +41,9 @@ CheckOutcome outcomeOfChild(const ChildEnding& ending, double budgetSeconds) {
     char budget[32];
     switch (ending.kind) {
     case ChildEnding::Kind::Crashed:
+        if (ending.progress.stackOverflow.stackBytes != 0) {
+            return stackOverflowOutcome(ending.progress.stackOverflow, ending.progress.trail, ending.how);
+        }
         return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + lastActionText(ending),
                             {}};
     case ChildEnding::Kind::Hung:

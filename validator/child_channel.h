@@ -9,6 +9,7 @@
 #include <string>
 
 #include "check.h"
+#include "guarded_stack.h"
 
 namespace validator {
 
@@ -28,9 +29,10 @@ struct ChildRequest {
 // Kept up by the child where the parent reads it at any time.
 struct ChildProgress {
     Trail::Entry trail;
-    int32_t crashSignal = 0;  // the fault signal the child caught, or 0
-    int32_t roundsRun = 0;    // what an inner task did, for the next one
-    int32_t finished = 0;     // 1 once the outcome is written
+    int32_t crashSignal = 0;          // the fault signal the child caught, or 0
+    StackOverflowNote stackOverflow;  // a call that ran off the end of its stack
+    int32_t roundsRun = 0;            // what an inner task did, for the next one
+    int32_t finished = 0;             // 1 once the outcome is written
 };
 
 // The request as bytes, for a child that starts anew (Windows), and back.

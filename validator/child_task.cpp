@@ -26,6 +26,7 @@ CheckOutcome runCheck(const CheckDefinition& check, const ChildRequest& request,
     context.setBudgetSeconds(request.budgetSeconds);
     context.setForeground(request.foreground);
     context.setStrict(request.strict);
+    context.setStackOverflows(request.foreground ? nullptr : &progress.stackOverflow);
     if (check.forModule != nullptr) {
         const CheckOutcome other = notForThisModule(check, context);
         if (!other.applies) {

@@ -1,6 +1,7 @@
 // vargo's own checks of its recorder: what was played into it while REC
-// was high is on disk whole once it is closed, and choosing the note file
-// it records into again keeps what the file held. The expected bytes come
+// was high is on disk whole once it is closed, though another recorder was
+// made and removed meanwhile, and choosing the note file it records into
+// again keeps what the file held. The expected bytes come
 // from the model the stress test holds the recorder to.
 #include <random>
 #include <string>
@@ -58,6 +59,15 @@ public:
         setRec(false);
     }
 
+    // Another recorder of the library comes and goes: the one recording
+    // keeps its note file, since it remains.
+    void addAndRemoveAnother(CheckContext& context) {
+        trail_.note("makeModule and ModOpOpen of a second recorder, then its ModOpClose");
+        host::HostInstance other(context.entries());
+        other.open();
+        other.close();
+    }
+
     void close() {
         trail_.note("ModOpClose");
         instance_.close();
@@ -106,7 +116,9 @@ CheckOutcome checkTakeOnDisk(CheckContext& context) {
     const std::string name = "take.vargo";
     RecorderSession session(context);
     session.startFile(name);
-    session.take(takeNotes);
+    session.take(takeNotes / 2);
+    session.addAndRemoveAnother(context);
+    session.take(takeNotes - takeNotes / 2);
     session.close();
     const std::string wrong = difference(noteFileBytes(name), session.expected(name));
     if (!wrong.empty()) {

@@ -92,8 +92,9 @@ std::string change(float before, float now) {
 
 class Driver {
 public:
-    Driver(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer, int randomBlocks)
-        : entries_(entries), random_(random), observer_(observer), randomBlocks_(randomBlocks) {}
+    Driver(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer, int randomBlocks,
+           GuardedStack* stack)
+        : entries_(entries), random_(random), observer_(observer), randomBlocks_(randomBlocks), stack_(stack) {}
 
     ScenarioTotals run() {
         openInstances();
@@ -120,7 +121,11 @@ private:
     void call(const std::string& action, Call&& made) {
         action_ = action;
         const host::CallLabel label(action_.c_str(), round_, ++step_);
-        made();
+        if (stack_ != nullptr) {
+            stack_->run(made);
+        } else {
+            made();
+        }
     }
 
     void openInstances() {
@@ -329,6 +334,7 @@ private:
     std::mt19937& random_;
     host::CallObserver& observer_;
     const int randomBlocks_;
+    GuardedStack* const stack_;
     ScenarioTotals totals_;
     std::unique_ptr<host::HostInstance> instances_[instanceCount];
     const char* suffix_[instanceCount] = {};
@@ -345,8 +351,8 @@ private:
 }  // namespace
 
 ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer,
-                           int randomBlocks) {
-    return Driver(entries, random, observer, randomBlocks).run();
+                           int randomBlocks, GuardedStack* stack) {
+    return Driver(entries, random, observer, randomBlocks, stack).run();
 }
 
 }  // namespace validator

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <random>
 
+#include "guarded_stack.h"
 #include "host_instance.h"
 
 namespace validator {
@@ -32,7 +33,8 @@ constexpr int usualRandomBlocks = 400;
 // Each call is labelled (host::CallLabel) with its action, its phase as the
 // round, from 1, and the call within the phase as the step, from 1. Text
 // pins name files in the working folder, which the scenario writes first.
+// With `stack`, every call into the module runs on that stack.
 ScenarioTotals runScenario(const host::ModuleEntries& entries, std::mt19937& random, host::CallObserver& observer,
-                           int randomBlocks = usualRandomBlocks);
+                           int randomBlocks = usualRandomBlocks, GuardedStack* stack = nullptr);
 
 }  // namespace validator

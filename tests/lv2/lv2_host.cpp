@@ -80,6 +80,7 @@ int Lv2Host::vprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, v
     char text[2048];
     const int written = std::vsnprintf(text, sizeof text, format, arguments);
     const std::string level = host->unmap(type);
+    const std::lock_guard<std::mutex> lock(host->logMutex_);
     (level == LV2_LOG__Trace ? host->traces : host->log).emplace_back(text);
     return written;
 }

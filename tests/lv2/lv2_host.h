@@ -184,7 +184,8 @@ public:
     LV2_URID_Map* mapFeature() { return &map_; }
     LV2_URID_Unmap* unmapFeature() { return &unmap_; }
     // Everything the plug-ins wrote to the log, one entry per message; the
-    // trace messages apart.
+    // trace messages apart. Written under a lock, since instances on
+    // several threads log; read once they have stopped.
     std::vector<std::string> log;
     std::vector<std::string> traces;
     LV2_Log_Log* logFeature() { return &log_; }
@@ -198,6 +199,7 @@ private:
     static int vprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list arguments);
 
     LilvWorld* world_ = nullptr;
+    std::mutex logMutex_;
     // Mapped from the test's threads and the plug-in's: under a lock, and in
     // a deque, whose strings stay where they are.
     mutable std::mutex uridMutex_;

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <atomic>
 #include <thread>
 
 #include "host_instance.h"
@@ -336,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputCase{"Folder", BadInput::Folder, "Is a directory"},
                       BadInputCase{"Fifo", BadInput::Fifo, "no regular file"},
                       BadInputCase{"Device", BadInput::Device, "no regular file"},
-                      BadInputCase{"HeldByARecorder", BadInput::HeldByARecorder, "Resource temporarily unavailable"},
+                      BadInputCase{"HeldByARecorder", BadInput::HeldByARecorder, "another opener holds it, a recorder writing it for instance"},
                       BadInputCase{"Huge", BadInput::Huge, "it is too long"},
                       BadInputCase{"NotAPath", BadInput::NotAPath, "must carry an atom:Path, not http://lv2plug.in/ns/ext/atom#String"},
                       BadInputCase{"UnknownProperty", BadInput::UnknownProperty, "no property urn:vargo:lv2:player#tempo"},
@@ -503,20 +505,47 @@ INSTANTIATE_TEST_SUITE_P(Workers, PlayerWithEveryWorker,
 namespace lv2_test {
 namespace {
 
-TEST_F(Lv2Player, EveryPlayerInTheProcessPlaysTheSequenceLoadedThroughAnyOfThem) {
+// Shared players play the one sequence loaded through any of them, from
+// one position; an own player (the default) plays its own and steps no
+// other.
+TEST_F(Lv2Player, SharedPlayersPlayOneSequenceAndOwnPlayersEachTheirOwn) {
     const std::string notes = writeNotes("notes.vargo", countingNotes(9));
-    auto loading = player(notes);
-    loading->run(0);  // takes the loaded notes in
-    auto other = host.instantiate(playerUri);
-    other->activate();
+    const std::string others = writeNotes("others.vargo", "FGH");
     std::vector<float> kick(4096, 0.0f);
     kick[128] = 1.0f;
-    other->setSignal("play", std::vector<float>(4096, 1.0f));
-    other->setSignal("kick", kick);
-    other->runFor(4096, 256);
-    const std::vector<TimedMidi> played = midiEvents(other->output("midi_out"));
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0], (TimedMidi{128, {0x90, 60, 55}}));
+    kick[1024] = 1.0f;
+    auto kickedNotes = [&](PluginInstance& instance) {
+        instance.setSignal("play", std::vector<float>(4096, 1.0f));
+        instance.setSignal("kick", kick);
+        instance.runFor(4096, 256);
+        std::vector<uint8_t> sent;
+        for (const TimedMidi& midi : midiEvents(instance.output("midi_out"))) {
+            sent.push_back(midi.bytes[1]);
+        }
+        return sent;
+    };
+
+    auto loading = host.instantiate(playerUri);
+    loading->setControl("sequence", 0.0f);
+    loading->activate();
+    loading->queue("control", loading->patchSetPath(playerNoteFileUri, notes));
+    loading->run(0);  // the worker loads the notes
+    loading->run(0);  // and this takes them in
+    auto sharing = host.instantiate(playerUri);
+    sharing->setControl("sequence", 0.0f);
+    sharing->activate();
+    auto own = host.instantiate(playerUri);
+    own->activate();
+    own->queue("control", own->patchSetPath(playerNoteFileUri, others));
+    own->run(0);
+    auto empty = host.instantiate(playerUri);
+    empty->activate();
+
+    EXPECT_EQ(kickedNotes(*sharing), (std::vector<uint8_t>{60, 61}));
+    EXPECT_EQ(kickedNotes(*own), (std::vector<uint8_t>{0x46, 0x47}));
+    EXPECT_EQ(kickedNotes(*empty), std::vector<uint8_t>{});
+    // The shared position has moved on for every shared player.
+    EXPECT_EQ(kickedNotes(*loading), (std::vector<uint8_t>{62, 63}));
 }
 
 }  // namespace
@@ -561,6 +590,151 @@ TEST_F(Lv2Player, ASessionWhoseNoteFileHasGoneOpensPlaysNothingAndSaysWhy) {
     // The host still shows, and saves again, the file the session named.
     EXPECT_EQ(announcedPaths(instance->output("midi_out")), std::vector<std::string>({file("gone.vargo")}));
     EXPECT_EQ(instance->save(folder.path().string()).at(playerNoteFileUri).bytes, std::vector<uint8_t>(gone.begin(), gone.end()));
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+PluginInstance::SavedValue savedPath(const std::string& path) {
+    return {"http://lv2plug.in/ns/ext/atom#Path", std::vector<uint8_t>(path.c_str(), path.c_str() + path.size() + 1)};
+}
+
+// A DAW loads presets while the transport rolls: restore() comes on its
+// thread while run() goes on in another. Every note sent is one of a file
+// restored, and the last restore is the one that plays.
+TEST_F(Lv2Player, RestoreWhileRunOnAnotherThreadHandsTheLoadOverSafely) {
+    const std::string low = writeNotes("low.vargo", countingNotes(5));
+    const std::string high = writeNotes("high.vargo", "PQRST");
+    auto instance = host.instantiate(playerUri);
+    instance->activate();
+    std::vector<float> kick(64 * 4000, 0.0f);
+    for (size_t at = 128; at < kick.size(); at += 256) {
+        kick[at] = 1.0f;
+    }
+    instance->setSignal("play", std::vector<float>(kick.size(), 1.0f));
+    instance->setSignal("kick", kick);
+    std::atomic<bool> running{true};
+    std::thread restoring([&] {
+        for (int i = 0; running.load(); ++i) {
+            EXPECT_EQ(instance->restore({{playerNoteFileUri, savedPath(i % 2 == 0 ? high : low)}}, "/nowhere"),
+                      LV2_STATE_SUCCESS);
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        instance->run(64);
+    }
+    running = false;
+    restoring.join();
+    ASSERT_EQ(instance->restore({{playerNoteFileUri, savedPath(low)}}, "/nowhere"), LV2_STATE_SUCCESS);
+    instance->run(64);
+    const size_t before = midiEvents(instance->output("midi_out")).size();
+    instance->run(512);
+    const std::vector<TimedMidi> played = midiEvents(instance->output("midi_out"));
+    for (const TimedMidi& midi : played) {
+        const uint8_t note = midi.bytes[1];
+        EXPECT_TRUE((note >= 60 && note < 65) || (note >= 'P' && note <= 'T')) << static_cast<int>(note);
+    }
+    // A note prepared before the last load may still go out at the next
+    // kick, as in the module; the kick after it plays the file restored
+    // last.
+    ASSERT_EQ(played.size(), before + 2);
+    EXPECT_GE(played.back().bytes[1], 60);
+    EXPECT_LT(played.back().bytes[1], 65);
+    EXPECT_EQ(announcedPaths(instance->output("midi_out")).back(), low);
+}
+
+// A restored path too long for the module is refused, and restore() says
+// so.
+TEST_F(Lv2Player, ARestoreThatRefusesItsPathAnswersFailure) {
+    auto instance = host.instantiate(playerUri);
+    EXPECT_EQ(instance->restore({{playerNoteFileUri, savedPath("/" + std::string(450, 'n'))}}, "/nowhere"),
+              LV2_STATE_ERR_UNKNOWN);
+    EXPECT_TRUE(logHas(host, "longer than 399 bytes; not restored"));
+}
+
+// Two players load one note file at the same moment, each with its worker
+// on a thread of its own: both load it, none is refused.
+TEST_F(Lv2Player, TwoPlayersLoadingOneFileAtOnceBothLoadIt) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(9));
+    HostOptions options;
+    options.worker = WorkerMode::Threaded;
+    auto first = host.instantiate(playerUri, options);
+    auto second = host.instantiate(playerUri, options);
+    first->activate();
+    second->activate();
+    for (int round = 0; round < 50; ++round) {
+        first->queue("control", first->patchSetPath(playerNoteFileUri, notes));
+        second->queue("control", second->patchSetPath(playerNoteFileUri, notes));
+        first->run(64);
+        second->run(64);
+    }
+    while (!first->workerIdle() || !second->workerIdle()) {
+        std::this_thread::yield();
+    }
+    first->run(64);
+    second->run(64);
+    first.reset();
+    second.reset();
+    EXPECT_FALSE(logHas(host, "cannot open")) << host.log.front();
+    size_t loaded = 0;
+    for (const std::string& line : host.log) {
+        loaded += line.find("loaded 9 notes") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(loaded, 100u);
+}
+
+}  // namespace
+}  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+// A kick drum's audio into KICK: each hit's waveform crosses 0.2 many
+// times. kick_input gate sends a note per crossing, as the module's rule
+// is; drum sends one note per hit.
+TEST_F(Lv2Player, KickInputDrumSendsOneNotePerHitOfADrumsAudio) {
+    const std::string notes = writeNotes("notes.vargo", countingNotes(20));
+    constexpr int hits = 6;
+    constexpr size_t hitSpacing = 12000;  // 250 ms at 48 kHz
+    std::vector<float> drum(hits * hitSpacing, 0.0f);
+    for (size_t hit = 0; hit < hits; ++hit) {
+        // 100 Hz with a 40 ms decay, starting at a random-looking phase.
+        for (size_t i = 0; i < 4800; ++i) {
+            const double t = static_cast<double>(i) / 48000.0;
+            drum[hit * hitSpacing + 300 + i] = static_cast<float>(
+                -0.9 * std::exp(-t / 0.04) * std::sin(2.0 * 3.14159265358979 * 100.0 * t + 0.3 * static_cast<double>(hit)));
+        }
+    }
+    const struct {
+        float kickInput;
+        bool onePerHit;
+    } modes[] = {{0.0f, false}, {1.0f, true}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.kickInput);
+        auto instance = host.instantiate(playerUri);
+        instance->setControl("kick_input", mode.kickInput);
+        instance->activate();
+        instance->queue("control", instance->patchSetPath(playerNoteFileUri, notes));
+        instance->run(0);
+        instance->setSignal("play", std::vector<float>(drum.size(), 1.0f));
+        instance->setSignal("kick", drum);
+        instance->runFor(static_cast<int64_t>(drum.size()), 256);
+        const std::vector<TimedMidi> played = midiEvents(instance->output("midi_out"));
+        if (!mode.onePerHit) {
+            EXPECT_GT(played.size(), static_cast<size_t>(hits));
+            continue;
+        }
+        ASSERT_EQ(played.size(), static_cast<size_t>(hits));
+        for (size_t hit = 0; hit < hits; ++hit) {
+            // Within a block of the hit's first loud sample.
+            EXPECT_GE(played[hit].frame, static_cast<int64_t>(hit * hitSpacing + 300));
+            EXPECT_LT(played[hit].frame, static_cast<int64_t>(hit * hitSpacing + 300 + 2 * 64 + 64));
+            EXPECT_EQ(played[hit].bytes[1], 60 + hit);
+        }
+    }
 }
 
 }  // namespace

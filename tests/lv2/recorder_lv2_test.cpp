@@ -346,3 +346,58 @@ TEST_F(Lv2Recorder, ASaveWhileRunsSetTheNoteFileFindsOnePathWhole) {
 
 }  // namespace
 }  // namespace lv2_test
+
+namespace lv2_test {
+namespace {
+
+// Removing a recorder stops no other: two shared recorders write one note
+// file, which stays open for the one left; two own recorders write a file
+// each. The log says which note file each opened.
+TEST_F(Lv2Recorder, RemovingOneRecorderLeavesTheOthersRecording) {
+    const struct {
+        const char* name;
+        float sequence;
+        bool sameFile;
+    } modes[] = {{"shared", 0.0f, true}, {"own", 1.0f, false}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const std::string firstTake = file(std::string(mode.name) + "-first.vargo");
+        const std::string secondTake = mode.sameFile ? firstTake : file(std::string(mode.name) + "-second.vargo");
+        std::unique_ptr<PluginInstance> recorders[2];
+        const std::string takes[2] = {firstTake, secondTake};
+        for (int i = 0; i < 2; ++i) {
+            recorders[i] = host.instantiate(recorderUri);
+            recorders[i]->setControl("sequence", mode.sequence);
+            recorders[i]->activate();
+            recorders[i]->setSignal("rec", std::vector<float>(8192, 1.0f));
+            if (i == 0 || !mode.sameFile) {
+                recorders[i]->queue("midi_in", recorders[i]->patchSetPath(recorderNoteFileUri, takes[i]));
+            }
+            recorders[i]->run(64);
+        }
+        EXPECT_TRUE(logHas(host, "vargo: the recorder opened the note file " + firstTake));
+        recorders[0]->runFor(256, 256, "midi_in", {recorders[0]->midi(10, {0x90, 60, 1})});
+        recorders[1]->runFor(256, 256, "midi_in", {recorders[1]->midi(10, {0x90, 61, 1})});
+        recorders[0].reset();
+        // The removed recorder's note is in its file already.
+        EXPECT_EQ(testing_support::readFileBytes(firstTake), mode.sameFile ? "\x3c\x3d" : "\x3c");
+        recorders[1]->runFor(256, 256, "midi_in", {recorders[1]->midi(10, {0x90, 62, 1})});
+        recorders[1].reset();
+        EXPECT_EQ(testing_support::readFileBytes(secondTake), mode.sameFile ? "\x3c\x3d\x3e" : "\x3d\x3e");
+    }
+}
+
+// A channel message shorter than its status says, such as a note-on
+// without its velocity, is no message: nothing is recorded of it.
+TEST_F(Lv2Recorder, IncompleteMessagesAreIgnored) {
+    auto instance = recorder(file("take.vargo"));
+    instance->setSignal("rec", std::vector<float>(4096, 1.0f));
+    instance->runFor(4096, 256, "midi_in",
+                     {instance->midi(100, {0x90}), instance->midi(200, {0x90, 61}), instance->midi(300, {0x91, 62, 0}),
+                      instance->midi(400, {0xC0, 5}), instance->midi(500, {0x90, 63, 100})});
+    instance.reset();
+    EXPECT_EQ(testing_support::readFileBytes(file("take.vargo")), "\x3e\x3f");
+}
+
+}  // namespace
+}  // namespace lv2_test

@@ -228,13 +228,18 @@ TEST_F(RecorderTest, TwoInstancesShareTheGateAndTheFile) {
     second->setText(recorder_pins::outFile, "second.vargo");
     first->midi(noteOn(4));
     second->close();
-    // The destroyed instance closed the shared file: nothing more until a new name.
+    // Removing one recorder leaves the file open for the other, with every
+    // note so far in it (on Windows the open file cannot be read beside).
+#if !defined(_WIN32)
+    EXPECT_EQ(notesIn("second.vargo"), "\x04");
+#endif
     first->midi(noteOn(5));
     first->setText(recorder_pins::outFile, "third.vargo");
     first->midi(noteOn(6));
+    // The last recorder to go closes it.
     first->close();
     EXPECT_EQ(notesIn("first.vargo"), "\x01\x02");
-    EXPECT_EQ(notesIn("second.vargo"), "\x04");
+    EXPECT_EQ(notesIn("second.vargo"), "\x04\x05");
     EXPECT_EQ(notesIn("third.vargo"), "\x06");
 }
 

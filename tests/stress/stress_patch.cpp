@@ -124,7 +124,10 @@ void StressPatch::closeRecorder() {
     const auto chosen = recorders_.begin() + chance(static_cast<int>(recorders_.size()));
     EXPECT_EQ(chosen->instance->close(), 1);
     recorders_.erase(chosen);
-    recording_.recorderClosed();
+    // The last recorder to go closes the note file; the others keep it.
+    if (recorders_.empty()) {
+        recording_.recorderClosed();
+    }
 }
 
 void StressPatch::closePlayer() {

@@ -1,6 +1,7 @@
 // Each module built broken in one way fails vargo check with the status of
 // that fault, at the check that looks for it, with the seed that repeats it,
 // and the checks after it still run.
+#include <cstdlib>
 #include <sstream>
 
 #include "check_fixture.h"
@@ -98,6 +99,66 @@ TEST_F(CheckTest, EachBrokenModuleFailsTheCheckForItsFault) {
         }
         EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{}) << broken.fault;
     }
+}
+
+// A frame of 1.5 MiB that writes only its two ends leaves the paint as it
+// was; the inaccessible memory under the stack the calls run on stops it at
+// its first touch there, and the report names a stack overflow of that call,
+// how deep it touched and where its stack pointer was. Where nothing probes
+// a large frame, the stack pointer jumps 1.5 MiB down at once and the first
+// touch is the frame's far end; a Windows compiler probes every page from
+// the top before it moves the stack pointer, so there a probe meets the
+// guard right under the stack.
+TEST_F(CheckTest, AFrameReachingPastItsStackIsAStackOverflowOfTheCall) {
+    const tool_tests::ProgramRun run =
+        check(brokenModulePath("far_frame"), {"--seed", "5", "--only", "call-environment"});
+#if defined(VARGO_HOOKS_ABSENT)
+    // The sanitizer keeps frames off the stack: the calls run on the host's
+    // own, and stack use is not measured.
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("           stack use not measured: "), std::string::npos) << run.out;
+#else
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    const size_t at = run.out.find("  CRASH  call-environment: stack overflow: process, KICK rising used more than ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    const std::string details = run.out.substr(at + line.size());
+    EXPECT_NE(line.find(" KiB of stack"), std::string::npos) << line;
+    EXPECT_NE(line.find(" (round 2, step 2) (seed 5)"), std::string::npos) << line;
+    EXPECT_EQ(details.rfind("\n           each call ran on a stack of 128 KiB with 64 MiB closed to every access below "
+                            "it; the call touched that memory with its stack pointer ",
+                            0),
+              0u)
+        << details;
+    EXPECT_NE(details.find("\n           replay it in the foreground: vargo check " + brokenModulePath("far_frame") +
+                           " --only call-environment --seed 5 --reproduce\n"),
+              std::string::npos)
+        << details;
+    // The whole KiB written right after `marker` in `text`, or -1 without it.
+    const auto kibibytesAfter = [](const std::string& text, const std::string& marker) {
+        const size_t found = text.find(marker);
+        return found == std::string::npos ? -1L : std::strtol(text.c_str() + found + marker.size(), nullptr, 10);
+    };
+    const long reached = kibibytesAfter(line, " KiB of stack; it reached ");
+    const long pointer = kibibytesAfter(details, " with its stack pointer ");
+#if defined(_WIN32)
+    EXPECT_EQ(reached, -1) << line;
+    EXPECT_EQ(pointer, 0) << details;
+    EXPECT_NE(details.find(", and the check's process ended with exception 0xc0000005 (access violation)\n"),
+              std::string::npos)
+        << details;
+#else
+    for (const long kibibytes : {reached, pointer}) {
+        EXPECT_GE(kibibytes, 1530) << run.out;
+        EXPECT_LE(kibibytes, 1540) << run.out;
+    }
+    EXPECT_NE(details.find(", and the check's process ended with signal 11 (SIGSEGV)\n"), std::string::npos)
+        << details;
+#endif
+    EXPECT_EQ(run.err, "vargo: " + brokenModulePath("far_frame") +
+                           ": crashed the host in the check of its call-environment (repeat with --seed 5)\n");
+#endif
+    EXPECT_EQ(temporaryLeftovers(), std::vector<std::string>{});
 }
 
 // The replay line runs the failing check alone, in vargo's own process: the
