@@ -149,17 +149,17 @@ function M.roll(s, seconds, record, while_rolling)
 	M.wait(500)
 end
 
--- The notes of a track's regions, in time order, as {note, seconds}.
-function M.track_notes(s, track)
+-- The notes of a track's regions, in time order, as {note, seconds}. The
+-- regions are takes recorded from the session's start, so a note's time in
+-- its source is its time in the session.
+function M.track_notes(track)
 	local tempo = Temporal.TempoMap.read()
 	local notes = {}
 	for region in track:playlist():region_list():iter() do
 		local midi_region = region:to_midiregion()
 		if not midi_region:isnil() then
-			local start = region:position():samples() - region:start():samples()
 			for note in ARDOUR.LuaAPI.note_list(midi_region:model()):iter() do
-				local beats = note:time()
-				local at = tempo:sample_at_beats(beats) + region:position():samples()
+				local at = tempo:sample_at_beats(note:time())
 				notes[#notes + 1] = { note = note:note(), seconds = at / M.rate }
 			end
 		end
@@ -182,12 +182,6 @@ function M.list(numbers)
 	local parts = {}
 	for i, n in ipairs(numbers) do parts[i] = tostring(n) end
 	return table.concat(parts, " ")
-end
-
-function M.numbers(text)
-	local list = {}
-	for n in (text or ""):gmatch("%d+") do list[#list + 1] = tonumber(n) end
-	return list
 end
 
 -- A player's notes against what it must send: note numbers in order, and

@@ -47,7 +47,7 @@ for _, generator in ipairs({ kick_gen, melody_gen }) do
 	generator:output():disconnect_all(nil)
 	generator:set_active(false, nil)
 end
-V.check(#V.track_notes(s, melody) == #V.melody, "the melody track holds " .. #V.track_notes(s, melody) .. " notes")
+V.check(#V.track_notes(melody) == #V.melody, "the melody track holds " .. #V.track_notes(melody) .. " notes")
 
 -- PLAY is held high by a constant: a bus with swh's Constant Signal Generator.
 local constant = V.audio_bus(s, "PLAY constant")
@@ -93,8 +93,8 @@ V.roll(s, V.seconds, true)
 arm(played_a, false)
 arm(played_b, false)
 
-V.check_played("Player A (shared)", V.track_notes(s, played_a), V.looped(env("VARGO_NOTES_A")), V.hits)
-V.check_played("Player B (own)", V.track_notes(s, played_b), V.looped(env("VARGO_NOTES_B")), V.hits)
+V.check_played("Player A (shared)", V.track_notes(played_a), V.looped(env("VARGO_NOTES_A")), V.hits)
+V.check_played("Player B (own)", V.track_notes(played_b), V.looped(env("VARGO_NOTES_B")), V.hits)
 local recorded = V.file_notes(env("VARGO_NOTES_R"))
 V.check(recorded ~= nil and V.list(recorded) == V.list(V.melody),
 	"the recorder's file holds " .. V.list(recorded or {}) .. "; expected " .. V.list(V.melody))

@@ -33,8 +33,8 @@ for _, track in ipairs({ played_a, played_b }) do
 end
 V.wait(1000) -- the note files load in Ardour's worker
 V.roll(s, V.seconds, true)
-V.check_played("Player A (shared) after reopening", V.track_notes(s, played_a), V.looped(env("VARGO_NOTES_A")), V.hits)
-V.check_played("Player B (own) after reopening", V.track_notes(s, played_b), V.looped(env("VARGO_NOTES_B")), V.hits)
+V.check_played("Player A (shared) after reopening", V.track_notes(played_a), V.looped(env("VARGO_NOTES_A")), V.hits)
+V.check_played("Player B (own) after reopening", V.track_notes(played_b), V.looped(env("VARGO_NOTES_B")), V.hits)
 local recorded = V.file_notes(env("VARGO_NOTES_R")) or {}
 V.check(V.list(recorded) == V.list(V.melody) .. " " .. V.list(V.melody),
 	"after reopening, the recorder's file holds " .. V.list(recorded))
