@@ -47,7 +47,9 @@ for _, generator in ipairs({ kick_gen, melody_gen }) do
 	generator:output():disconnect_all(nil)
 	generator:set_active(false, nil)
 end
-V.check(#V.track_notes(melody) == #V.melody, "the melody track holds " .. #V.track_notes(melody) .. " notes")
+local taken = {}
+for i, n in ipairs(V.track_notes(melody)) do taken[i] = n.note end
+V.check(V.list(taken) == V.list(V.melody), "the melody track holds " .. V.list(taken))
 
 -- PLAY is held high by a constant: a bus with swh's Constant Signal Generator.
 local constant = V.audio_bus(s, "PLAY constant")
