@@ -100,16 +100,17 @@ void LimitTable::Finalize() {
         }
         const Comparison& judged = comparison->second;
         const auto limit = figures_.find(judged.limit);
-        if (limit == figures_.end()) {
+        if (limit == figures_.end() && judged.fixedNanoseconds <= 0.0) {
             std::printf("| %s | %s | %s | not run | | |\n", name.c_str(), readable(time).c_str(),
                         judged.limit.c_str());
             continue;
         }
-        const double limitTime = moduleTime(limit->first, limit->second);
+        const double limitTime =
+            judged.fixedNanoseconds > 0.0 ? judged.fixedNanoseconds : moduleTime(limit->first, limit->second);
         const double ratio = time / limitTime;
         char goal[48] = "";
         if (judged.goal > 0.0) {
-            std::snprintf(goal, sizeof goal, "<= %.1f: %s", judged.goal, ratio <= judged.goal ? "met" : "MISSED");
+            std::snprintf(goal, sizeof goal, "<= %g: %s", judged.goal, ratio <= judged.goal ? "met" : "MISSED");
         }
         std::printf("| %s | %s | %s | %s | %.2f | %s |\n", name.c_str(), readable(time).c_str(),
                     judged.limit.c_str(), readable(limitTime).c_str(), ratio, goal);

@@ -16,6 +16,9 @@ struct Comparison {
     std::string limit;      // the benchmark it is measured against
     double goal = 0.0;      // the ratio it must stay within; 0 for none
     std::string lessOneOf;  // a benchmark whose time a pass includes once and that is taken out
+    // A limit of so many nanoseconds instead of a benchmark's time; `limit`
+    // then names it.
+    double fixedNanoseconds = 0.0;
 };
 
 void compare(const std::string& benchmark, const Comparison& comparison);

@@ -23,6 +23,11 @@ if(VARGO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VARGO_THREAD_SANITIZE)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Stops the program at the first allocation, lock or system call made while
 # a function marked VARGO_NONBLOCKING (frame/realtime.h) runs.
 if(VARGO_REALTIME_SANITIZE)

@@ -9,6 +9,7 @@
 // `sequence` own (the default) the recorder has a REC gate and a note file
 // of its own; with shared, the library's, as every shared recorder does.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -30,7 +31,10 @@ namespace {
 constexpr const char* recorderUri = "urn:vargo:lv2:recorder";
 constexpr const char* recorderNoteFileUri = "urn:vargo:lv2:recorder#noteFile";
 
-enum RecorderPort : uint32_t { MidiInPort, RecPort, DiagnosePort, NotifyPort, SequencePort };
+enum RecorderPort : uint32_t { MidiInPort, RecPort, DiagnosePort, NotifyPort, SequencePort, FreewheelPort };
+
+// How long a freewheeling run waits at most for the worker to make room.
+constexpr std::chrono::milliseconds freewheelWait{250};
 
 const char* openErrorText(int error) {
     return error == notARegularFileError ? "it is no regular file (a folder, a FIFO or a device)"
@@ -91,6 +95,9 @@ public:
                 sequence_.value = static_cast<const float*>(data);
             }
             break;
+        case FreewheelPort:
+            freewheel_ = data != nullptr ? static_cast<const float*>(data) : &ControlPort::unconnected;
+            break;
         default:
             break;
         }
@@ -100,6 +107,8 @@ public:
         output_.begin(notify_, urids_.atomSequence);
         diagnose_.update(module_.pins());
         followSequenceControl();
+        bool shortOfRoom = false;
+        uint64_t drainsSeen = 0;
         {
             const ModuleCalls calls(*this);
             module_.pins().setAudio(recorder_pins::rec, recBlock_);
@@ -126,8 +135,16 @@ public:
             }
             feedRec(done, frames);
             noteWorkerNews();
+            shortOfRoom = workerMail.roomIsShort();
+            drainsSeen = workerMail.drains();
         }
         finishRun(output_);
+        // An export runs as fast as the host can, not in real time: rather
+        // than lose notes to a worker that falls behind, the run waits for
+        // its drain once the mail is short of room.
+        if (shortOfRoom && *freewheel_ > 0.5f) {
+            workerMail.waitForDrain(drainsSeen, freewheelWait);
+        }
     }
 
 private:
@@ -283,6 +300,7 @@ private:
     }
 
     ControlPort diagnose_{recorder_pins::diagnose, ControlPort::Pin::Bool, 0, 1};
+    const float* freewheel_ = &ControlPort::unconnected;  // lv2:freeWheeling: 1 while the host exports
     const LV2_Atom_Sequence* midiIn_ = nullptr;
     const float* rec_ = nullptr;
     LV2_Atom_Sequence* notify_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "module_exclusion.h"
 
@@ -135,6 +136,14 @@ void WorkerMail::drain(Handler handle, Done done, void* context) {
         free_ = made;
     }
     spare_ += drained + madeCount;
+    drains_.fetch_add(1, std::memory_order_release);
+}
+
+void WorkerMail::waitForDrain(uint64_t seen, std::chrono::milliseconds limit) const noexcept {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (drains() == seen && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
 }
 
 }  // namespace lv2_adapter

@@ -10,11 +10,14 @@
 // hands their records over outside it, and gives the chunks back with more
 // allocated ahead whenever a drain found the mail growing, so that the
 // room keeps up with whatever rate the host drives the plug-ins at,
-// freewheeling included. A post that finds no room at all is counted as
-// lost, and the plug-in logs the count.
+// freewheeling included. When the host freewheels (an export, not real
+// time) a recorder whose mail runs short of room waits for the drain
+// (waitForDrain). A post that finds no room at all is counted as lost, and
+// the plug-in logs the count.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -37,7 +40,9 @@ public:
     static constexpr uint16_t maxRecordLength = 1024;
     static constexpr size_t chunkSize = 16384;
     // Chunks ready at the start; a drain that took more makes more ahead.
-    static constexpr size_t initialChunks = 4;
+    static constexpr size_t initialChunks = 16;
+    // Fewer spare chunks than this is short of room.
+    static constexpr size_t lowRoomChunks = initialChunks / 2;
     // The most chunks made ahead: 64 MiB of mail between two drains.
     static constexpr size_t maxChunks = 4096;
 
@@ -51,6 +56,15 @@ public:
     bool post(MailKind kind, StreamKey stream, const void* bytes, uint16_t length) noexcept;
     // Inside the exclusion: whether records wait.
     bool waiting() const noexcept { return filled_ != nullptr || (filling_ != nullptr && filling_->used != 0); }
+    // Inside the exclusion: whether the room left is short.
+    bool roomIsShort() const noexcept { return spare_ < lowRoomChunks; }
+
+    // Drains finished since the library was loaded.
+    uint64_t drains() const noexcept { return drains_.load(std::memory_order_acquire); }
+    // Outside the exclusion, and only where waiting is allowed (the host
+    // freewheels): waits until a drain after the `seen`th has finished, or
+    // until `limit` has passed, for a worker that runs after run() only.
+    void waitForDrain(uint64_t seen, std::chrono::milliseconds limit) const noexcept;
 
     // Takes the exclusion only to take the records out and to give the
     // chunks back. Hands every record posted so far to `handle`, in order,
@@ -86,6 +100,7 @@ private:
     size_t chunks_ = 0;         // made so far (the drain's, under its lock)
     std::atomic<uint64_t> lost_{0};
     std::atomic<bool> drainRequested_{false};
+    std::atomic<uint64_t> drains_{0};
     std::mutex drainMutex_;
 };
 

@@ -12,9 +12,11 @@
 
 namespace vargo {
 
-int listChecks(std::ostream& out) {
-    TextTable table({"check", "needs", "what it checks"});
-    for (const validator::CheckListing& check : validator::checkListing()) {
+namespace {
+
+void printListing(std::ostream& out, const std::vector<validator::CheckListing>& checks, const char* heading) {
+    TextTable table({heading, "needs", "what it checks"});
+    for (const validator::CheckListing& check : checks) {
         std::string needs;
         for (const std::string& prerequisite : check.needs) {
             needs += (needs.empty() ? "" : ",") + prerequisite;
@@ -22,6 +24,17 @@ int listChecks(std::ostream& out) {
         table.addRow({check.name, needs.empty() ? "-" : needs, check.summary});
     }
     table.print(out);
+}
+
+}  // namespace
+
+int listChecks(std::ostream& out) {
+    printListing(out, validator::checkListing(), "check");
+    const std::vector<validator::CheckListing> pluginChecks = validator::pluginCheckListing();
+    if (!pluginChecks.empty()) {
+        out << '\n';
+        printListing(out, pluginChecks, "LV2 check");
+    }
     return 0;
 }
 
@@ -49,6 +62,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     request.reproduce = options.reproduce;
     request.ourModulesEverywhere = options.ourModulesEverywhere;
     request.strict = options.strict;
+    request.plugins = options.plugins;
     request.json = !options.json.empty();
     // The JSON file is named from where vargo was started, not from the
     // scratch folder the checks run in.

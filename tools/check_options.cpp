@@ -16,7 +16,8 @@ const char* const checkFooter =
     "and the later checks still run; those that need a check that did not pass are skipped. Statuses\n"
     "are pass, warn, fail, crash, hang and skip. Exit status: 0 when nothing failed (warnings allowed),\n"
     "1 when a check failed, 3 when a module crashed or hung the host. Files the module is told to open\n"
-    "are made in a temporary folder, which is removed afterwards.";
+    "are made in a temporary folder, which is removed afterwards. On Linux MODULE may also be an LV2\n"
+    "plug-in's URI or an LV2 bundle folder: its plug-ins get the LV2 checks (the second table of --list).";
 
 // The command line and the options it fills; --list runs no check.
 struct CheckCommandLine {
@@ -29,8 +30,9 @@ struct CheckCommandLine {
 void addCheckCommand(CLI::App& app, int& status) {
     const auto line = std::make_shared<CheckCommandLine>();
     CheckOptions& options = line->options;
-    CLI::App* check = app.add_subcommand("check", "Validate module files of this interface.");
-    check->add_option("modules", options.modules, "Module files")->type_name("MODULE");
+    CLI::App* check = app.add_subcommand("check", "Validate module files of this interface, or LV2 plug-ins.");
+    check->add_option("modules", options.modules, "Module files; on Linux also LV2 plug-ins by URI or bundle folder")
+        ->type_name("MODULE");
     CLI::Option* seconds =
         check->add_option("--seconds", options.seconds, "How long to drive random sequences, per module")
             ->type_name("S")
@@ -60,6 +62,8 @@ void addCheckCommand(CLI::App& app, int& status) {
     check->add_flag("--strict", options.strict,
                     "The run before a release: 30 seconds of random sequences unless --seconds says otherwise, and "
                     "four times the cycles of the ownership and lent-records checks");
+    check->add_option("--plugin", options.plugins, "Of an LV2 bundle, check only the plug-in of this URI")
+        ->type_name("URI");
     check->add_flag("--list", line->list, "List the checks, one line each, and run none");
     check->footer(checkFooter);
     check->callback([line, &status, seconds] {

@@ -70,6 +70,7 @@ struct CheckOptions {
     bool reproduce = false;         // the checks in vargo's own process, for a debugger
     bool ourModulesEverywhere = false;  // --modules: report the checks of our two modules on every module
     bool strict = false;            // --strict: the long run before a release
+    std::vector<std::string> plugins;  // --plugin: of an LV2 bundle, only these plug-ins
 };
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 // The checks of `vargo check --list`, one line each.

@@ -37,19 +37,20 @@ std::string lastActionText(const ChildEnding& ending) {
     return action.empty() ? "" : " during " + action;
 }
 
-CheckOutcome outcomeOfChild(const ChildEnding& ending, double budgetSeconds) {
+CheckOutcome outcomeOfChild(const ChildEnding& ending, double budgetSeconds, const char* subject) {
     char budget[32];
     switch (ending.kind) {
     case ChildEnding::Kind::Crashed:
         if (ending.progress.stackOverflow.stackBytes != 0) {
             return stackOverflowOutcome(ending.progress.stackOverflow, ending.progress.trail, ending.how);
         }
-        return CheckOutcome{Status::Crash, "the module crashed the host " + ending.how + lastActionText(ending),
+        return CheckOutcome{Status::Crash, std::string(subject) + " crashed the host " + ending.how +
+                                               lastActionText(ending),
                             {}};
     case ChildEnding::Kind::Hung:
         std::snprintf(budget, sizeof budget, "%.1f", budgetSeconds);
         return CheckOutcome{Status::Hang,
-                            std::string("the module hung the host: still running after ") + budget +
+                            std::string(subject) + " hung the host: still running after " + budget +
                                 " s, so it was stopped" + lastActionText(ending),
                             {}};
     case ChildEnding::Kind::Finished:
@@ -103,19 +104,18 @@ std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>&
     return selected;
 }
 
-ModuleReport checkModule(const std::string& path, const std::string& absolutePath, const RunSettings& settings,
-                         const std::function<void(const CheckResult&)>& reportEach) {
+ModuleReport runPlannedChecks(const std::string& path, const RunSettings& settings,
+                              const std::vector<PlannedCheck>& checks,
+                              const std::function<void(const CheckResult&)>& reportEach) {
     ModuleReport report;
     report.path = path;
     report.seed = settings.seed;
     const double budgetSeconds = settings.budgetSeconds > 0.0 ? settings.budgetSeconds : 10.0 + settings.seconds;
     std::map<std::string, Status> statuses;
-    const std::vector<const CheckDefinition*> checks =
-        settings.foreground ? namedChecks(settings.only) : selectChecks(settings.only);
-    for (const CheckDefinition* check : checks) {
+    for (const PlannedCheck& check : checks) {
         CheckResult result;
-        result.name = check->name;
-        for (const char* prerequisite : check->prerequisites) {
+        result.name = check.name;
+        for (const char* prerequisite : check.prerequisites) {
             const auto known = statuses.find(prerequisite);
             if (known != statuses.end() && !passed(known->second)) {
                 result.outcome = CheckOutcome{Status::Skip,
@@ -124,21 +124,19 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
                                               {}};
                 // Whose module this is was not learnt: a check of one of
                 // ours shows only where it was asked for.
-                result.outcome.applies = check->forModule == nullptr;
+                result.outcome.applies = !check.forOneModule;
                 break;
             }
         }
         if (result.outcome.status != Status::Skip) {
-            ChildRequest request;
-            request.task = result.name;
-            request.modulePath = absolutePath;
+            ChildRequest request = check.request;
             request.seed = settings.seed;
             request.seconds = settings.seconds;
             request.budgetSeconds = budgetSeconds;
             request.foreground = settings.foreground;
             request.strict = settings.strict;
             const ChildEnding ending = runTask(request);
-            result.outcome = outcomeOfChild(ending, budgetSeconds);
+            result.outcome = outcomeOfChild(ending, budgetSeconds, check.subject);
             result.seconds = ending.seconds;
         }
         statuses[result.name] = result.outcome.status;
@@ -149,6 +147,23 @@ ModuleReport checkModule(const std::string& path, const std::string& absolutePat
         reportEach(report.checks.back());
     }
     return report;
+}
+
+ModuleReport checkModule(const std::string& path, const std::string& absolutePath, const RunSettings& settings,
+                         const std::function<void(const CheckResult&)>& reportEach) {
+    std::vector<PlannedCheck> planned;
+    const std::vector<const CheckDefinition*> checks =
+        settings.foreground ? namedChecks(settings.only) : selectChecks(settings.only);
+    for (const CheckDefinition* check : checks) {
+        PlannedCheck plan;
+        plan.name = check->name;
+        plan.prerequisites = check->prerequisites;
+        plan.forOneModule = check->forModule != nullptr;
+        plan.request.task = check->name;
+        plan.request.modulePath = absolutePath;
+        planned.push_back(plan);
+    }
+    return runPlannedChecks(path, settings, planned, reportEach);
 }
 
 }  // namespace validator

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check.h"
+#include "child_channel.h"
 
 namespace validator {
 
@@ -48,6 +49,22 @@ struct RunSettings {
 std::vector<const CheckDefinition*> selectChecks(const std::vector<std::string>& only);
 // The checks `names` names, in that order, without what they need.
 std::vector<const CheckDefinition*> namedChecks(const std::vector<std::string>& names);
+
+// A check as the runner starts it: the child's task and what it works on;
+// the seed, lengths and budget come from the settings.
+struct PlannedCheck {
+    std::string name;
+    std::vector<const char*> prerequisites;
+    ChildRequest request;
+    bool forOneModule = false;          // a check of one of this system's modules
+    const char* subject = "the module";  // who crashed or hung the host
+};
+
+// Runs `checks` in order, each in a child process of its own, skipping a
+// check whose prerequisite did not pass; `path` names the report.
+ModuleReport runPlannedChecks(const std::string& path, const RunSettings& settings,
+                              const std::vector<PlannedCheck>& checks,
+                              const std::function<void(const CheckResult&)>& reportEach);
 
 // Runs the selected checks on the module file at `absolutePath`, known to
 // the user as `path`. `reportEach` hears of every check as it ends.

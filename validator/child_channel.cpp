@@ -37,7 +37,7 @@ std::string oneLine(std::string text) {
 std::string encodeRequest(const ChildRequest& request) {
     std::ostringstream out;
     out.precision(17);
-    for (const std::string* text : {&request.task, &request.modulePath, &request.outputPath, &request.outcomePath}) {
+    for (const std::string* text : {&request.task, &request.modulePath, &request.outputPath, &request.outcomePath, &request.plugin}) {
         putText(out, *text);
     }
     out << request.seed << ' ' << request.seconds << ' ' << request.budgetSeconds << ' ' << request.rounds << ' '
@@ -48,7 +48,7 @@ std::string encodeRequest(const ChildRequest& request) {
 ChildRequest decodeRequest(const std::string& bytes) {
     std::istringstream in(bytes);
     ChildRequest request;
-    for (std::string* text : {&request.task, &request.modulePath, &request.outputPath, &request.outcomePath}) {
+    for (std::string* text : {&request.task, &request.modulePath, &request.outputPath, &request.outcomePath, &request.plugin}) {
         *text = takeText(in);
     }
     int foreground = 0;

@@ -18,6 +18,7 @@ struct ChildRequest {
     std::string modulePath;   // absolute
     std::string outputPath;   // where an inner task writes what it found, or empty
     std::string outcomePath;  // where the child writes its outcome; set by runInChild
+    std::string plugin;       // an LV2 plug-in's URI, with modulePath its bundle folder (or empty)
     uint32_t seed = 0;
     double seconds = 0.0;        // --seconds
     double budgetSeconds = 0.0;  // the time the child has before it is killed

@@ -3,6 +3,10 @@
 #include "module_properties.h"
 #include "quoted_text.h"
 
+#if defined(VARGO_LV2_CHECKS)
+#include "lv2_validation.h"
+#endif
+
 #include <exception>
 #include <string>
 
@@ -39,6 +43,11 @@ CheckOutcome runCheck(const CheckDefinition& check, const ChildRequest& request,
 }
 
 CheckOutcome runTaskNamed(const ChildRequest& request, ChildProgress& progress) {
+#if defined(VARGO_LV2_CHECKS)
+    if (lv2::isLv2Task(request.task)) {
+        return lv2::runLv2Task(request, progress);
+    }
+#endif
     for (const CheckDefinition& check : allChecks()) {
         if (request.task == check.name) {
             return runCheck(check, request, progress);

@@ -34,7 +34,7 @@ player=$(symbols urn:vargo:lv2:player)
 [ "$player" = "play stop kick channel velocity step_from step_to loop next_noteoff diagnose control midi_out sequence kick_input " ] ||
     fail "the player's ports: $player"
 recorder=$(symbols urn:vargo:lv2:recorder)
-[ "$recorder" = "midi_in rec diagnose notify sequence " ] || fail "the recorder's ports: $recorder"
+[ "$recorder" = "midi_in rec diagnose notify sequence freewheel " ] || fail "the recorder's ports: $recorder"
 for plugin in urn:vargo:lv2:player urn:vargo:lv2:recorder; do
     lv2info "$plugin" | grep -A1 'Required Features' | grep -q 'worker#schedule' ||
         fail "lv2info shows no worker among the required features of $plugin"

@@ -59,23 +59,29 @@ Gates randomGates(int64_t length, uint32_t seed) {
     const size_t n = static_cast<size_t>(length);
     gates.play.assign(n, 1.0f);
     gates.stop.assign(n, 0.0f);
-    gates.kick.assign(n, 0.0f);
     for (size_t i = n / 3; i < n / 3 + 3000 && i < n; ++i) {
         gates.play[i] = 0.0f;
     }
     for (size_t i = n / 2; i < n / 2 + 200 && i < n; ++i) {
         gates.stop[i] = 1.0f;
     }
-    std::uniform_int_distribution<int> gap(1, 400);
-    std::uniform_int_distribution<int> width(1, 150);
+    gates.kick = randomKicks(length, random, 1, 400, 150);
+    return gates;
+}
+
+std::vector<float> randomKicks(int64_t length, std::mt19937& random, int nearest, int farthest, int widest) {
+    const size_t n = static_cast<size_t>(length);
+    std::vector<float> kick(n, 0.0f);
+    std::uniform_int_distribution<int> gap(nearest, farthest);
+    std::uniform_int_distribution<int> width(1, widest);
     for (size_t at = static_cast<size_t>(gap(random)); at < n;) {
         const size_t end = std::min(n, at + static_cast<size_t>(width(random)));
         for (size_t i = at; i < end; ++i) {
-            gates.kick[i] = 1.0f;
+            kick[i] = 1.0f;
         }
         at = end + static_cast<size_t>(gap(random));
     }
-    return gates;
+    return kick;
 }
 
 }  // namespace lv2_test

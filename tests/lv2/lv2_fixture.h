@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Gates {
     std::vector<float> play, stop, kick;
 };
 Gates randomGates(int64_t length, uint32_t seed);
+// KICK pulses over `length` frames: random widths of 1 to `widest` frames
+// at random gaps of `nearest` to `farthest`, drawn from `random`.
+std::vector<float> randomKicks(int64_t length, std::mt19937& random, int nearest, int farthest, int widest);
 
 // The three ways a host may run its worker, as test names.
 constexpr WorkerMode everyWorkerMode[] = {WorkerMode::AfterRun, WorkerMode::InsideSchedule, WorkerMode::Threaded};

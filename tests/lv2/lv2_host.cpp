@@ -135,6 +135,8 @@ PluginInstance::PluginInstance(Lv2Host& host, const LilvPlugin* plugin, HostOpti
     LilvNode* controlClass = host_.node(LV2_CORE__ControlPort);
     LilvNode* atomClass = host_.node(LV2_ATOM__AtomPort);
     LilvNode* inputClass = host_.node(LV2_CORE__InputPort);
+    const LilvPort* freeWheelingPort =
+        lilv_plugin_get_port_by_designation(plugin, inputClass, host_.node(LV2_CORE__freeWheeling));
     const uint32_t count = lilv_plugin_get_num_ports(plugin);
     ports_.resize(count);
     std::vector<float> defaults(count);
@@ -148,6 +150,9 @@ PluginInstance::PluginInstance(Lv2Host& host, const LilvPlugin* plugin, HostOpti
         p.isAtom = lilv_port_is_a(plugin, lilvPort, atomClass);
         p.isInput = lilv_port_is_a(plugin, lilvPort, inputClass);
         p.control = defaults[i];
+        if (options_.freeWheeling && lilvPort == freeWheelingPort) {
+            p.control = 1.0f;
+        }
         if (p.isAudio) {
             p.audio.assign(static_cast<size_t>(maxBlock_), 0.0f);
             lilv_instance_connect_port(instance_, i, p.audio.data());
@@ -189,15 +194,22 @@ void PluginInstance::setControl(const std::string& symbol, float value) {
     }
 }
 
-void PluginInstance::setSignal(const std::string& symbol, std::vector<float> samples) {
+void PluginInstance::setSignal(const std::string& symbol, std::vector<float> samples, float after) {
     if (Port* p = port(symbol)) {
         p->signal = std::move(samples);
+        p->afterSignal = after;
     }
 }
 
 void PluginInstance::queue(const std::string& symbol, InputEvent event) {
     if (Port* p = port(symbol)) {
         p->pending.push_back(std::move(event));
+    }
+}
+
+void PluginInstance::repeat(const std::string& symbol, std::vector<InputEvent> events) {
+    if (Port* p = port(symbol)) {
+        p->repeated = std::move(events);
     }
 }
 
@@ -274,8 +286,9 @@ void PluginInstance::deactivate() { lilv_instance_deactivate(instance_); }
 void PluginInstance::prepareInput(Port& p, uint32_t frames) {
     if (p.isAudio) {
         for (uint32_t i = 0; i < frames; ++i) {
-            const size_t at = static_cast<size_t>(framesRun_) + i;
-            p.audio[i] = at < p.signal.size() ? p.signal[at] : 0.0f;
+            const int64_t at = framesRun_ - silentFrames_ + i;
+            const bool inSignal = at >= 0 && at < static_cast<int64_t>(p.signal.size());
+            p.audio[i] = silent_ ? 0.0f : inSignal ? p.signal[static_cast<size_t>(at)] : at < 0 ? 0.0f : p.afterSignal;
         }
         return;
     }
@@ -296,12 +309,18 @@ void PluginInstance::prepareInput(Port& p, uint32_t frames) {
     sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
     sequence->body.unit = 0;
     sequence->body.pad = 0;
-    for (const InputEvent& event : p.pending) {
+    const auto append = [&](const InputEvent& event) {
         auto* target = reinterpret_cast<uint8_t*>(p.atomBuffer.data()) + sizeof(LV2_Atom) + sequence->atom.size;
         const int64_t frames64 = event.frame;
         std::memcpy(target, &frames64, sizeof frames64);
         std::memcpy(target + sizeof frames64, event.atom.data(), event.atom.size());
         sequence->atom.size += lv2_atom_pad_size(static_cast<uint32_t>(sizeof frames64 + event.atom.size()));
+    };
+    for (const InputEvent& event : p.pending) {
+        append(event);
+    }
+    for (const InputEvent& event : p.repeated) {
+        append(event);
     }
     p.pending.clear();
 }
@@ -361,6 +380,13 @@ void PluginInstance::run(uint32_t frames) {
     runWorker();
 }
 
+void PluginInstance::runSilent(uint32_t frames) {
+    silent_ = true;
+    run(frames);
+    silent_ = false;
+    silentFrames_ += frames;
+}
+
 void PluginInstance::runFor(int64_t total, uint32_t period, const std::string& symbol, std::vector<InputEvent> timed) {
     size_t next = 0;
     for (int64_t done = 0; done < total;) {
@@ -417,6 +443,7 @@ void PluginInstance::workerThread() {
             }
             message = std::move(threadQueue_.front());
             threadQueue_.pop_front();
+            queuedBytes_ -= message.size();
         }
         worker_->work(lilv_instance_get_handle(instance_), &respond, this, static_cast<uint32_t>(message.size()),
                       message.data());
@@ -426,6 +453,11 @@ void PluginInstance::workerThread() {
 bool PluginInstance::workerIdle() {
     const std::lock_guard<std::mutex> lock(workMutex_);
     return threadQueue_.empty();
+}
+
+int PluginInstance::refusedForRoom() {
+    const std::lock_guard<std::mutex> lock(workMutex_);
+    return refusedForRoom_;
 }
 
 LV2_Worker_Status PluginInstance::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
@@ -445,6 +477,11 @@ LV2_Worker_Status PluginInstance::scheduleWork(LV2_Worker_Schedule_Handle handle
         break;
     case WorkerMode::Threaded: {
         const std::lock_guard<std::mutex> lock(self->workMutex_);
+        if (self->options_.workerQueueBytes != 0 && self->queuedBytes_ + size > self->options_.workerQueueBytes) {
+            ++self->refusedForRoom_;
+            return LV2_WORKER_ERR_NO_SPACE;
+        }
+        self->queuedBytes_ += size;
         self->threadQueue_.emplace_back(bytes, bytes + size);
         self->workReady_.notify_one();
         break;

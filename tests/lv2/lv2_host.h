@@ -5,8 +5,11 @@
 // to the log, each event at its frame on the plug-in's timeline.
 //
 // The worker runs as a host chooses (WorkerMode): right after each run(),
-// inside schedule_work itself, or in a thread of its own; its responses
-// reach the plug-in after the run, as jalv delivers them.
+// inside schedule_work itself, or in a thread of its own, whose queue may be
+// as small as a DAW's; its responses reach the plug-in after the run, as
+// jalv delivers them. Instances of one host may run on threads of their
+// own at once (parallel_host.h): the URIDs and the log are shared under
+// locks.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -68,6 +71,11 @@ struct HostOptions {
     bool withMap = true;
     uint32_t outputCapacity = 8192;  // bytes of each atom output's buffer
     int refusedSchedules = 0;        // the first so many schedule_work calls find the queue full
+    // The threaded worker's queue in bytes of waiting messages (0: without
+    // bound); a message that finds no room in it is refused.
+    size_t workerQueueBytes = 0;
+    // Control inputs designated lv2:freeWheeling read 1: an export.
+    bool freeWheeling = false;
 };
 
 class Lv2Host;
@@ -84,10 +92,19 @@ public:
     // Ports by symbol.
     void setControl(const std::string& symbol, float value);
     // The samples an audio input reads from frame 0 of the plug-in's
-    // timeline on; past their end it reads 0.
-    void setSignal(const std::string& symbol, std::vector<float> samples);
+    // timeline on; past their end it reads `after`.
+    void setSignal(const std::string& symbol, std::vector<float> samples, float after = 0.0f);
+    // Runs `frames` frames in which every audio input reads 0; the signals
+    // then go on where they stopped, `frames` later on the timeline.
+    void runSilent(uint32_t frames);
+    // Frames run in silence so far: a signal's sample i is read at frame
+    // i + silentFrames().
+    int64_t silentFrames() const { return silentFrames_; }
     // Events for the next run on the atom input `symbol`.
     void queue(const std::string& symbol, InputEvent event);
+    // Events that every run from now on gives the atom input `symbol`,
+    // after those queued for it.
+    void repeat(const std::string& symbol, std::vector<InputEvent> events);
     InputEvent patchSetPath(const std::string& property, const std::string& path, int64_t frame = 0);
     InputEvent patchSetString(const std::string& property, const std::string& text);
     InputEvent patchGet(const std::string& property = "");
@@ -121,6 +138,8 @@ public:
     int64_t framesRun() const { return framesRun_; }
     // Whether the threaded worker has taken every message scheduled so far.
     bool workerIdle();
+    // Schedules the threaded worker refused for want of room in its queue.
+    int refusedForRoom();
     // Whether a run left an atom output that is no sequence within the
     // capacity, or wrote past the capacity.
     bool writtenPastCapacity() const { return writtenPastCapacity_; }
@@ -132,9 +151,11 @@ private:
         bool isAudio = false, isControl = false, isAtom = false, isInput = false;
         float control = 0.0f;
         std::vector<float> signal;
+        float afterSignal = 0.0f;
         std::vector<float> audio;
         std::vector<uint64_t> atomBuffer;  // 8-byte aligned
         std::vector<InputEvent> pending;
+        std::vector<InputEvent> repeated;
     };
     Port* port(const std::string& symbol);
     InputEvent patchSet(const std::string& property, LV2_URID type, const std::string& value, int64_t frame);
@@ -161,12 +182,16 @@ private:
     std::condition_variable workReady_;
     std::deque<std::vector<uint8_t>> threadQueue_;
     bool stopWorker_ = false;
+    size_t queuedBytes_ = 0;
+    int refusedForRoom_ = 0;
     std::mutex responseMutex_;
     std::thread worker_thread_;
     LV2_Worker_Schedule schedule_{};
     int32_t maxBlock_ = 8192;
     std::vector<LV2_Options_Option> optionList_;
     int64_t framesRun_ = 0;
+    int64_t silentFrames_ = 0;
+    bool silent_ = false;
     bool writtenPastCapacity_ = false;
     static constexpr uint8_t outputGuard = 0xAB;
 };

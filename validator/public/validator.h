@@ -16,14 +16,20 @@ struct CheckListing {
     std::string summary;             // what it checks, in one line
 };
 
-// Every check, in the order they run.
+// Every check of module files, in the order they run.
 std::vector<CheckListing> checkListing();
+// Every check of LV2 plug-ins, in the order they run; none in a build
+// without them (Windows, or no lilv).
+std::vector<CheckListing> pluginCheckListing();
 
 // Whether `name` is the name of a check.
 bool isCheckName(const std::string& name);
 
 struct ValidationRequest {
-    std::vector<std::string> modules;  // the module files, as the user named them
+    // The module files, as the user named them; on Linux also LV2 plug-ins,
+    // by URI or by bundle folder.
+    std::vector<std::string> modules;
+    std::vector<std::string> plugins;  // of the LV2 bundles among them, only these plug-ins; all when empty
     double seconds = 2.0;              // how long to drive random sequences, per module
     uint32_t seed = 0;                 // of the random sequences
     double budgetSeconds = 0.0;        // per check before it counts as hung; 0 for 10 s plus `seconds`
