@@ -7,19 +7,18 @@
 #include <system_error>
 #include <vector>
 
-#include "module_pins.h"
+#include "recorder_pins.h"
 
 namespace bench {
 namespace {
 
 std::unique_ptr<host::ModuleFile> load(const char* path) {
-    std::string error;
-    std::unique_ptr<host::ModuleFile> file = host::ModuleFile::load(path, true, error);
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    host::ModuleFileLoad load = host::ModuleFile::load(path, true);
+    if (load.file == nullptr) {
+        std::fprintf(stderr, "%s\n", load.fault.c_str());
         std::exit(1);
     }
-    return file;
+    return std::move(load.file);
 }
 
 // makeModule receives the test host's callback here and hands the module

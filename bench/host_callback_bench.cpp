@@ -4,7 +4,7 @@
 // costs out of their figures.
 #include <benchmark/benchmark.h>
 
-#include "module_pins.h"
+#include "player_pins.h"
 #include "request_counters.h"
 
 namespace bench {
@@ -41,7 +41,7 @@ void answer(benchmark::State& state, int32_t opcode) {
     switch (opcode) {
     case HostOpSendMidi:
         index = player_pins::midiOut;
-        value = 0x90 + 60 * 256 + 55 * 65536;
+        value = midiWord(0x90, 60, 55);
         break;
     case HostOpGetPinBuffer:
         index = player_pins::kick;

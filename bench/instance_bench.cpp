@@ -6,7 +6,8 @@
 
 #include "limit_table.h"
 #include "request_counters.h"
-#include "module_pins.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 
 namespace bench {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "limit_table.h"
-#include "module_pins.h"
+#include "player_pins.h"
 #include "request_counters.h"
 
 namespace bench {

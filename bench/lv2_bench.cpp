@@ -16,7 +16,7 @@
 #include "limit_table.h"
 #include "lv2_bench_host.h"
 #include "lv2_players.h"
-#include "module_pins.h"
+#include "player_pins.h"
 
 namespace bench {
 namespace {

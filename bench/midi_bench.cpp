@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "limit_table.h"
-#include "module_pins.h"
+#include "recorder_pins.h"
 #include "request_counters.h"
 
 namespace bench {
@@ -34,7 +34,7 @@ void recordNotes(benchmark::State& state) {
 
     SEHostEvent event{};
     event.type = EventMidi;
-    event.value = 0x90 + 60 * 256 + 100 * 65536;
+    event.value = midiWord(0x90, 60, 100);
     SEHostBlock* const block = instance->block();
     const RequestCounter requests;
     int64_t notes = 0;

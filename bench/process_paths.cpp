@@ -1,4 +1,6 @@
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 #include "process_paths.h"
 
 namespace bench {

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "bench_host.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 
 namespace bench {
 namespace {
@@ -33,8 +35,6 @@ namespace {
 // The blocks take the offsets 0 to 15 in turn; KICK is high at 0 only.
 constexpr int32_t blocksPerKick = 16;
 constexpr size_t sequenceLength = 64;
-
-MidiMessageWord noteOn(int note) { return 0x90 + note * 256 + 100 * 65536; }
 
 // Points the module's variable for the pin named `name` at `samples`.
 void useBuffer(host::HostInstance& instance, const char* name, float* samples) {
@@ -104,7 +104,7 @@ void patchBlock(benchmark::State& state) {
     int32_t offset = 0;
     int noteNumber = 0;
     for (auto _ : state) {
-        note.value = noteOn(noteNumber);
+        note.value = noteOn(noteNumber, 100);
         for (size_t i = 0; i < patch.blocks.size(); i += 2) {
             SEHostBlock* const playing = patch.blocks[i];
             SEHostBlock* const recording = patch.blocks[i + 1];
@@ -157,7 +157,7 @@ void recordTenMillion(benchmark::State& state) {
         for (int part = 0; part < parts; ++part) {
             const auto start = std::chrono::steady_clock::now();
             for (int64_t i = part * notesPerPart; i < (part + 1) * notesPerPart; ++i) {
-                note.value = noteOn(recordedNote(i));
+                note.value = noteOn(recordedNote(i), 100);
                 block->eventEntry(block->module, &note);
             }
             partNanoseconds.push_back(

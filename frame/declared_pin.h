@@ -23,3 +23,16 @@ inline void writeDeclaredPin(const PinDeclaration& declaration, void* variable, 
         info->variable = variable;
     }
 }
+
+// A whole describePin from a module's table: writes declaration `index` with
+// its variable and answers true, or answers false and writes nothing for an
+// index outside the table, negative ones too.
+template <size_t count>
+bool describeDeclaredPin(const PinDeclaration (&declarations)[count], void* const (&variables)[count], int32_t index,
+                         SEPinInfo* info) noexcept {
+    if (index < 0 || static_cast<size_t>(index) >= count) {
+        return false;
+    }
+    writeDeclaredPin(declarations[index], variables[index], info);
+    return true;
+}

@@ -48,10 +48,13 @@ public:
     SEModule_base& operator=(const SEModule_base&) = delete;
 
     // Virtual operations, in their declared order. A module overrides those it
-    // needs; the base versions do nothing unless said otherwise.
+    // needs; the base versions do nothing unless said otherwise. The rules of
+    // each call (its thread, its order, what it may ask of the host) are the
+    // interface's: interface/se_records.h and interface/se_codes.h.
 
-    virtual ~SEModule_base();  // releases the pin table
+    virtual ~SEModule_base();  // releases the pin table; runs inside ModOpClose
     // A pin's status was delivered; `pin->status` holds it during the call.
+    // A control call: a module MAY fetch the pin's text and open files here.
     virtual void pinStatusChanged(SEPin* pin);
     // Carries out one event of the host (pin status, MIDI, operation call).
     virtual void handleEvent(SEHostEvent* event);
@@ -62,7 +65,12 @@ public:
     // install its process function.
     virtual void open();
     virtual void close();
+    // Holds its place in the order of the virtual operations; nothing in the
+    // interface reaches it, and a module has no reason to override it.
     virtual void reservedHook(int32_t first, int32_t second);
+    // Store the value behind the block, where the host reads it (SEHostBlock).
+    // ModOpSetSampleRate and ModOpSetBlockSize MAY come at any time: an
+    // override MUST still store the value there.
     virtual void setSampleRate(float rate);
     virtual void setBlockSize(int32_t size);
     virtual float sampleRate();
@@ -71,10 +79,14 @@ public:
     // and writes nothing for every other index. The answer for one index
     // MUST NOT change between calls.
     virtual bool describePin(int32_t index, SEPinInfo* info);
+    // Hold their places in the order of the virtual operations and answer
+    // false; nothing in the interface reaches them.
     virtual bool reservedQueryA(int32_t value);
     virtual bool reservedQueryB(int32_t value);
     virtual void notify();
     virtual void notifyValue(int32_t value);
+    // One incoming MIDI message (EventMidi). A real-time call: an override
+    // MUST NOT allocate, lock, wait, open a file or start a thread.
     virtual void midiIn(int32_t firstWord, MidiMessageWord message, uint16_t extraWord);
     virtual void passThrough(int32_t value, int32_t index, void* pointer);
 

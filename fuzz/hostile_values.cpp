@@ -74,7 +74,7 @@ MidiMessageWord hostileMidiWord(FuzzInput& input) {
         const uint32_t status = input.byte();
         const uint32_t first = input.byte();
         const uint32_t second = input.byte();
-        return static_cast<MidiMessageWord>(status | (first << 8) | (second << 16));
+        return midiWord(status, first, second);
     }
     return input.int32();
 }

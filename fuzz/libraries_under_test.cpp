@@ -7,7 +7,8 @@
 #include <string>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ std::string moduleFilePath(const char* baseName) {
 }  // namespace
 
 LibraryUnderTest loadLibraryUnderTest(const char* baseName, LibraryReset reset) {
-    std::string error;
-    host::ModuleFile* file = host::ModuleFile::load(moduleFilePath(baseName), false, error).release();
+    host::ModuleFileLoad load = host::ModuleFile::load(moduleFilePath(baseName), false);
+    host::ModuleFile* file = load.file.release();
     if (file == nullptr || loadedCount == std::size(loadedFiles)) {
-        std::fprintf(stderr, "vargo fuzz: cannot load %s: %s\n", baseName, error.c_str());
+        std::fprintf(stderr, "vargo fuzz: cannot load %s: %s\n", baseName, load.fault.c_str());
         std::abort();
     }
     loadedFiles[loadedCount++] = file;

@@ -9,7 +9,9 @@ GuardedPinInfo describePinGuarded(HostInstance& instance, int32_t index) {
     GuardedPinInfo result;
     result.answer = instance.dispatch(ModOpGetPinInfo, index, 0, &guarded.record);
     result.info = guarded.record;
-    result.wroteOutside = !guarded.intact();
+    if (!guarded.intact()) {
+        result.fault = "it writes outside the SEPinInfo record when describing pin " + std::to_string(index);
+    }
     return result;
 }
 
@@ -17,8 +19,8 @@ PinReading readPinDescriptions(HostInstance& instance) {
     PinReading reading;
     for (int32_t index = 0; index < maxDeclaredPins; ++index) {
         const GuardedPinInfo described = describePinGuarded(instance, index);
-        if (described.wroteOutside) {
-            reading.fault = "it writes outside the SEPinInfo record when describing pin " + std::to_string(index);
+        if (!described.fault.empty()) {
+            reading.fault = described.fault;
             break;
         }
         if (described.answer == 0) {

@@ -41,8 +41,8 @@ struct Guarded {
 
 struct GuardedPinInfo {
     SEPointerSized answer = 0;
-    SEPinInfo info{};           // as the module left it, from a cleared record
-    bool wroteOutside = false;  // the module wrote before or behind the record
+    SEPinInfo info{};   // as the module left it, from a cleared record
+    std::string fault;  // empty unless the module wrote before or behind the record
 };
 
 // ModOpGetPinInfo for declaration index `index`.

@@ -130,9 +130,11 @@ const std::vector<PinDescription>& HostInstance::describePins() {
     PinReading reading = readPinDescriptions(*this);
     declared_ = std::move(reading.pins);
     pinFault_ = std::move(reading.fault);
-    // Room for every declared pin and every duplicate the host reports.
+    // Room for every declared pin and, when the last one duplicates, every
+    // further pin the host reports: a host's count alone sizes nothing.
     const size_t declaredCount = declared_.size();
-    const size_t reported = options_.pinCount > 0 ? static_cast<size_t>(options_.pinCount) : 0;
+    const bool duplicates = !declared_.empty() && (declared_.back().info.flags & PinFlagAutoDuplicate) != 0;
+    const size_t reported = duplicates && options_.pinCount > 0 ? static_cast<size_t>(options_.pinCount) : 0;
     driverPins_.assign(declaredCount > reported ? declaredCount : reported, DriverPin{});
     driver_ = ModuleDriver(driverPins_.data(), static_cast<int32_t>(driverPins_.size()));
     driver_.reportPinCount(options_.pinCount);

@@ -47,7 +47,7 @@ std::vector<std::string> takeCallbackFaults();
 // that tests can drive a module's own requests directly.
 void requireCallbacksInsideCalls(bool required);
 
-class HostInstance : private HostAnswers {
+class HostInstance final : private HostAnswers {
 public:
     explicit HostInstance(const ModuleEntries& entries, InstanceOptions options = {});
     ~HostInstance();  // closes the instance if it is still there

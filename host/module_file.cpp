@@ -81,35 +81,36 @@ void closeLibrary(void* library) { dlclose(library); }
 
 }  // namespace
 
-std::unique_ptr<ModuleFile> ModuleFile::load(const std::string& path, bool privateCopy,
-                                             std::string& error) {
+ModuleFileLoad ModuleFile::load(const std::string& path, bool privateCopy) {
+    ModuleFileLoad load;
     // A file of the wrong kind is named for what it is before the loader,
     // whose own words for it are terse, ever sees it.
     if (const std::string wrongKind = wrongKindOfModuleFile(path); !wrongKind.empty()) {
-        error = path + ": " + wrongKind;
-        return nullptr;
+        load.fault = path + ": " + wrongKind;
+        return load;
     }
     std::unique_ptr<ModuleFile> file(new ModuleFile());
     file->loadedPath_ = path;
     if (privateCopy) {
-        if (!makePrivateCopy(path, file->loadedPath_, error)) {
-            return nullptr;
+        if (!makePrivateCopy(path, file->loadedPath_, load.fault)) {
+            return load;
         }
         file->removeWhenUnloaded_ = true;
     }
-    file->handle_ = openLibrary(file->loadedPath_, error);
+    file->handle_ = openLibrary(file->loadedPath_, load.fault);
     if (file->handle_ == nullptr) {
-        return nullptr;
+        return load;
     }
     file->entries_.getModuleProperties =
         reinterpret_cast<GetModulePropertiesFunction>(findEntry(file->handle_, "getModuleProperties"));
     file->entries_.makeModule =
         reinterpret_cast<MakeModuleFunction>(findEntry(file->handle_, "makeModule"));
     if (file->entries_.getModuleProperties == nullptr || file->entries_.makeModule == nullptr) {
-        error = path + ": not a module file: it does not export getModuleProperties and makeModule";
-        return nullptr;
+        load.fault = path + ": not a module file: it does not export getModuleProperties and makeModule";
+        return load;
     }
-    return file;
+    load.file = std::move(file);
+    return load;
 }
 
 ModuleEntries ModuleFile::entriesByOrdinal() const {

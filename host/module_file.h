@@ -8,15 +8,22 @@
 
 namespace host {
 
+class ModuleFile;
+
+// A module file loaded, or why not.
+struct ModuleFileLoad {
+    std::unique_ptr<ModuleFile> file;  // null unless `fault` is empty
+    std::string fault;                 // "PATH: why", as the loader or the file's kind says it
+};
+
 // A loaded module file. Unloads the library when destroyed.
 class ModuleFile {
 public:
     // Loads the module file at `path` and resolves its entries by name.
     // A `privateCopy` is a fresh copy of the file loaded under its own name,
-    // so its module-wide state starts anew whatever else is loaded. Answers
-    // null and sets `error` when the file cannot be loaded or lacks an entry.
-    static std::unique_ptr<ModuleFile> load(const std::string& path, bool privateCopy,
-                                            std::string& error);
+    // so its module-wide state starts anew whatever else is loaded. Says why
+    // when the file cannot be loaded or lacks an entry.
+    static ModuleFileLoad load(const std::string& path, bool privateCopy);
 
     ~ModuleFile();
     ModuleFile(const ModuleFile&) = delete;

@@ -2,16 +2,15 @@
 
 #include "guarded_records.h"
 #include "host_instance.h"
+#include "quoted_text.h"
 #include "unclosed_instances.h"
 
 namespace host {
 namespace {
 
-ModelLoad stopped(ModelFault fault, std::string detail = "", int32_t value = 0) {
+ModelLoad stopped(std::string fault) {
     ModelLoad load;
-    load.fault = fault;
-    load.detail = std::move(detail);
-    load.value = value;
+    load.fault = std::move(fault);
     return load;
 }
 
@@ -32,34 +31,37 @@ const PinDescription* ModuleModel::declaredPin(const std::string& name) const {
 
 ModelLoad loadModuleModel(const std::string& path) {
     auto model = std::make_unique<ModuleModel>();
-    std::string error;
-    model->file = ModuleFile::load(path, false, error);
-    if (model->file == nullptr) {
-        return stopped(ModelFault::NotLoaded, error);
+    ModuleFileLoad file = ModuleFile::load(path, false);
+    if (file.file == nullptr) {
+        return stopped(std::move(file.fault));
     }
+    model->file = std::move(file.file);
     model->properties = readModuleProperties(model->entries(), 0);
-    if (model->properties.wroteOutside) {
-        return stopped(ModelFault::PropertiesOverrun);
+    if (!model->properties.fault.empty()) {
+        return stopped("not a sound module: " + model->properties.fault);
     }
     if (model->properties.answer == 0) {
-        return stopped(ModelFault::PropertiesRefused);
+        return stopped("not a module of this interface: getModuleProperties refuses module 0");
     }
     if (model->properties.interfaceVersion != SEInterfaceVersion) {
-        return stopped(ModelFault::OtherInterfaceVersion, "", model->properties.interfaceVersion);
+        return stopped("not a module of this interface: it reports interface version " +
+                       std::to_string(model->properties.interfaceVersion) + ", not " +
+                       std::to_string(SEInterfaceVersion));
     }
     HostInstance probe(model->entries());
     if (!probe.created()) {
-        return stopped(ModelFault::NoInstance);
+        return stopped("not a usable module: makeModule refuses to create an instance");
     }
     if (probe.block()->magic != SEHostBlockMagic) {
         const int32_t magic = probe.block()->magic;
         leaveUnclosed(probe.abandon());
-        return stopped(ModelFault::OtherMagic, "", magic);
+        return stopped("not a module of this interface: its instance block has the magic " + hexWord(magic) +
+                       ", not " + hexWord(SEHostBlockMagic));
     }
     PinReading reading = readPinDescriptions(probe);
     if (!reading.fault.empty()) {
         leaveUnclosed(probe.abandon());
-        return stopped(ModelFault::PinsUnreadable, reading.fault);
+        return stopped("not a sound module: " + reading.fault);
     }
     model->pins = std::move(reading.pins);
     ModelLoad load;

@@ -27,23 +27,13 @@ struct ModuleModel {
     const PinDescription* declaredPin(const std::string& name) const;
 };
 
-// Where loading a model stopped.
-enum class ModelFault {
-    None,
-    NotLoaded,                // the loader refused the file, or an entry is missing: `detail` says which
-    PropertiesOverrun,        // getModuleProperties wrote outside its record
-    PropertiesRefused,        // getModuleProperties answered 0 for module 0
-    OtherInterfaceVersion,    // `value` is the version the module reports
-    NoInstance,               // makeModule refused
-    OtherMagic,               // `value` is the magic of the instance's block
-    PinsUnreadable,           // `detail` says how describing the pins failed
-};
-
+// A model loaded, or why the file is no module for this program.
 struct ModelLoad {
-    std::unique_ptr<ModuleModel> model;  // null unless `fault` is None
-    ModelFault fault = ModelFault::None;
-    std::string detail;
-    int32_t value = 0;
+    std::unique_ptr<ModuleModel> model;  // null unless `fault` is empty
+    // What stopped the loading: the loader's "PATH: why" when it refused the
+    // file or an entry is missing, else what the module did, such as "not a
+    // module of this interface: getModuleProperties refuses module 0".
+    std::string fault;
 };
 
 // Loads the module file at `path` (as the loader takes it) and reads what a

@@ -19,7 +19,9 @@ ModuleProperties readModuleProperties(const ModuleEntries& entries, int32_t inde
     for (size_t i = 0; i < sizeof info.hostWords; ++i) {
         properties.hostWordsTouched = properties.hostWordsTouched || hostBytes[i] != guardByte;
     }
-    properties.wroteOutside = !guarded.intact();
+    if (!guarded.intact()) {
+        properties.fault = "getModuleProperties writes outside its record";
+    }
     return properties;
 }
 

@@ -16,7 +16,7 @@ struct ModuleProperties {
     std::string about;
     bool idIsName = false;          // the ID field holds the same address as the name
     bool hostWordsTouched = false;  // the module wrote into the host's own fields
-    bool wroteOutside = false;      // the module wrote before or behind the record
+    std::string fault;              // empty unless the module wrote before or behind the record
 };
 
 // Asks for module `index`. Texts the module does not point at read empty.

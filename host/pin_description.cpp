@@ -14,6 +14,32 @@ const PinDescription* findHostPin(const std::vector<PinDescription>& pins, const
     return nullptr;
 }
 
+bool pinHasRole(const SEPinInfo& info, int32_t datatype, PinFlow flow) {
+    if (datatype >= 0 && info.datatype != datatype) {
+        return false;
+    }
+    switch (flow) {
+    case PinFlow::In:
+        return info.direction == PinDirIn;
+    case PinFlow::Read:
+        return info.direction != PinDirOut;
+    case PinFlow::Any:
+        return true;
+    }
+    return false;
+}
+
+std::vector<const PinDescription*> hostPinsOf(const std::vector<PinDescription>& pins, int32_t datatype,
+                                              PinFlow flow) {
+    std::vector<const PinDescription*> picked;
+    for (const PinDescription& pin : pins) {
+        if (pin.hostIndex >= 0 && pinHasRole(pin.info, datatype, flow)) {
+            picked.push_back(&pin);
+        }
+    }
+    return picked;
+}
+
 std::string datatypeName(int32_t datatype) {
     switch (datatype) {
     case PinTypeEnum:

@@ -45,6 +45,19 @@ void numberHostPins(std::vector<PinDescription>& pins);
 const PinDescription* findHostPin(const std::vector<PinDescription>& pins, const std::string& name,
                                   int32_t datatype = -1);
 
+// The directions of pin a driver picks: the plain inputs, every pin the
+// module reads (inputs and settings), or every pin.
+enum class PinFlow { In, Read, Any };
+
+// Whether a pin described by `info` is of `datatype` (any, for -1) and has a
+// direction that `flow` picks.
+bool pinHasRole(const SEPinInfo& info, int32_t datatype, PinFlow flow);
+
+// The pins the host has a record of that pinHasRole picks, in host index
+// order: the audio inputs a driver feeds, the text pins it names files on.
+std::vector<const PinDescription*> hostPinsOf(const std::vector<PinDescription>& pins, int32_t datatype,
+                                              PinFlow flow);
+
 std::string datatypeName(int32_t datatype);    // "audio", "enum", ... or "code N"
 std::string directionName(int32_t direction);  // "in", "out", "setting" or "code N"
 std::string flagNames(int32_t flags);          // "FileName+AutoDuplicate", "-" for none

@@ -47,4 +47,10 @@ std::string shownName(const std::string& name) {
     return quotedText(name);
 }
 
+std::string hexWord(int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return text;
+}
+
 }  // namespace host

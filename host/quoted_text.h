@@ -1,6 +1,7 @@
 // Texts from a module, as they read in a report: every byte visible.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -13,5 +14,9 @@ std::string quotedText(const std::string& text);
 // feed at its end (the player's name has one) said in words rather than
 // shown as an escape.
 std::string shownName(const std::string& name);
+
+// A 32-bit word in hexadecimal, as reports show magics and MIDI words:
+// "0x5345504c".
+std::string hexWord(int32_t value);
 
 }  // namespace host

@@ -19,7 +19,7 @@ namespace lv2_adapter {
 
 class SequenceWriter;
 
-class ModuleInstance : private host::HostAnswers {
+class ModuleInstance final : private host::HostAnswers {
 public:
     // The longest block the instance is run in.
     static constexpr int32_t maxBlockLength = 64;

@@ -69,7 +69,10 @@ public:
         case StopPort:
         case KickPort:
             gates_[port] = static_cast<const float*>(data);
-            module_.pins().setAudio(static_cast<int32_t>(port), gates_[port]);
+            // Hosts may connect the gates again before every run (Ardour
+            // does): with kick_input drum the module goes on reading the
+            // adapter's blocks.
+            module_.pins().setAudio(static_cast<int32_t>(port), drumKick_ ? gateBlocks_[port] : gates_[port]);
             break;
         case KickInputPort:
             if (data != nullptr) {

@@ -8,7 +8,7 @@ int channelMessageDataLength(uint8_t status) {
 }
 
 MidiMessageWord toMessageWord(const ChannelMessage& message) {
-    return static_cast<MidiMessageWord>(message.status + 256 * message.data1 + 65536 * message.data2);
+    return midiWord(message.status, message.data1, message.data2);
 }
 
 std::optional<ChannelMessage> channelMessageFromWord(MidiMessageWord word) {

@@ -4,13 +4,14 @@
 #include "module_identity.h"
 #include "module_library.h"
 #include "player_module.h"
+#include "player_pins.h"
 
 SEModule_base* createModule(HostCallback callback, void* hostData) noexcept {
     return new (std::nothrow) Module(callback, hostData);
 }
 
 void fillModuleInfo(SEModuleInfo* info) noexcept {
-    std::snprintf(nameBuffer, sizeof nameBuffer, "%s\n", "VARGO_PLAY_KICK_from_to");
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", player_pins::moduleName);
 
     AboutTextBuilder about;
     about.openingLines();

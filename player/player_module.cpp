@@ -13,12 +13,8 @@ void Module::open() {
 }
 
 bool Module::describePin(int32_t index, SEPinInfo* info) {
-    if (index < 0 || index >= player_pins::count) {
-        return false;
-    }
     void* const variables[player_pins::count] = {&playIn,   &stopIn,   &kickIn, &channel,     &velocity,
                                                  &stepFrom, &stepTo,   &fileName, &loopIt,   &nextNoteOff,
                                                  nullptr,   &diagnoseOn};
-    writeDeclaredPin(player_pins::declarations[index], variables[index], info);
-    return true;
+    return describeDeclaredPin(player_pins::declarations, variables, index, info);
 }

@@ -4,13 +4,14 @@
 #include "module_identity.h"
 #include "module_library.h"
 #include "recorder_module.h"
+#include "recorder_pins.h"
 
 SEModule_base* createModule(HostCallback callback, void* hostData) noexcept {
     return new (std::nothrow) Module(callback, hostData);
 }
 
 void fillModuleInfo(SEModuleInfo* info) noexcept {
-    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", "VARGO_REC_1");
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", recorder_pins::moduleName);
 
     AboutTextBuilder about;
     about.openingLines();

@@ -26,12 +26,8 @@ Module::~Module() {
 }
 
 bool Module::describePin(int32_t index, SEPinInfo* info) {
-    if (index < 0 || index >= recorder_pins::count) {
-        return false;
-    }
     void* const variables[recorder_pins::count] = {nullptr, &recIn, &outFileValue, &diagnoseOn};
-    writeDeclaredPin(recorder_pins::declarations[index], variables[index], info);
-    return true;
+    return describeDeclaredPin(recorder_pins::declarations, variables, index, info);
 }
 
 void Module::open() {

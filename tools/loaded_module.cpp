@@ -1,6 +1,5 @@
 #include "loaded_module.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -13,12 +12,6 @@ namespace vargo {
 using host::datatypeName;
 namespace {
 
-std::string hexWord(int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
-    return text;
-}
-
 // The loader's messages name the file, often twice; the command names it once.
 std::string withoutPath(std::string message, const std::string& path) {
     const std::string prefix = path + ": ";
@@ -26,31 +19,6 @@ std::string withoutPath(std::string message, const std::string& path) {
         message.erase(at, prefix.size());
     }
     return message;
-}
-
-// What stopped the host model from loading the file, as vargo says it.
-std::string whyNotLoaded(const host::ModelLoad& load, const std::string& loaded) {
-    switch (load.fault) {
-    case host::ModelFault::None:
-        break;
-    case host::ModelFault::NotLoaded:
-        return withoutPath(load.detail, loaded);
-    case host::ModelFault::PropertiesOverrun:
-        return "not a sound module: getModuleProperties writes outside its record";
-    case host::ModelFault::PropertiesRefused:
-        return "not a module of this interface: getModuleProperties refuses module 0";
-    case host::ModelFault::OtherInterfaceVersion:
-        return "not a module of this interface: it reports interface version " + std::to_string(load.value) +
-               ", not " + std::to_string(SEInterfaceVersion);
-    case host::ModelFault::NoInstance:
-        return "not a usable module: makeModule refuses to create an instance";
-    case host::ModelFault::OtherMagic:
-        return "not a module of this interface: its instance block has the magic " + hexWord(load.value) +
-               ", not " + hexWord(SEHostBlockMagic);
-    case host::ModelFault::PinsUnreadable:
-        return "not a sound module: " + load.detail;
-    }
-    return "";
 }
 
 }  // namespace
@@ -83,8 +51,8 @@ LoadedModule loadModule(const std::string& path) {
     const std::filesystem::path absolute = std::filesystem::absolute(filePath(path), failure);
     const std::string loaded = moduleFileName(failure ? path : nameText(absolute));
     host::ModelLoad load = host::loadModuleModel(loaded);
-    if (load.fault != host::ModelFault::None) {
-        throw ToolError(path, whyNotLoaded(load, loaded));
+    if (!load.fault.empty()) {
+        throw ToolError(path, withoutPath(load.fault, loaded));
     }
     LoadedModule module;
     static_cast<host::ModuleModel&>(module) = std::move(*load.model);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "midi_message.h"
 #include "note_names.h"
+#include "quoted_text.h"
 #include "text_table.h"
 
 namespace vargo {
@@ -39,9 +39,7 @@ void noteCells(const smf::TimedMessage& timed, int32_t time, double sampleRate,
 }
 
 void notMidiCells(const NotMidiWord& word, double sampleRate, std::array<std::string, columns>& cells) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(word.word));
-    cells = {timeText(word.time, sampleRate), std::to_string(word.tick), std::string("not MIDI: ") + text,
+    cells = {timeText(word.time, sampleRate), std::to_string(word.tick), "not MIDI: " + host::hexWord(word.word),
              "-", "-", "-", "-"};
 }
 

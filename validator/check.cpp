@@ -96,11 +96,11 @@ CheckContext::~CheckContext() = default;
 const host::ModuleFile& CheckContext::module() {
     if (module_ == nullptr) {
         trail_.note("loading the module file");
-        std::string error;
-        module_ = host::ModuleFile::load(modulePath_, false, error);
-        if (module_ == nullptr) {
-            throw CheckFailure(error);
+        host::ModuleFileLoad load = host::ModuleFile::load(modulePath_, false);
+        if (load.file == nullptr) {
+            throw CheckFailure(load.fault);
         }
+        module_ = std::move(load.file);
     }
     return *module_;
 }

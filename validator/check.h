@@ -1,17 +1,5 @@
 // One check of `vargo check`: its name, the checks it needs, and the
 // function that runs it inside a child process of its own.
-//
-// Changes to this file after its first version are listed here:
-// - CheckContext::budgetSeconds(): the time the check has before it is
-//   killed as hung, for a check that starts processes of its own.
-// - CheckContext::foreground(): the check runs in vargo's own process
-//   (--reproduce), and so must the processes it would start.
-// - CheckDefinition::inner: a task a check runs in processes of its own.
-// - CheckContext::cycleFactor(): --strict.
-// - CheckDefinition::forModule and CheckOutcome::applies: the checks of
-//   the two modules of this system, which apply to those modules only.
-// - CheckContext::stackOverflows(): where a call that overflows the stack
-//   it runs on is noted before the check's process ends.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +72,8 @@ public:
     // --seconds unless --timeout says otherwise.
     double budgetSeconds() const { return budgetSeconds_; }
     void setBudgetSeconds(double seconds) { budgetSeconds_ = seconds; }
+    // The check runs in vargo's own process (--reproduce), and so must the
+    // processes it would start.
     bool foreground() const { return foreground_; }
     void setForeground(bool foreground) { foreground_ = foreground; }
     // --strict: how many times the usual cycles a check that counts in

@@ -7,12 +7,6 @@
 
 namespace validator {
 
-std::string hexWord(int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
-    return text;
-}
-
 int32_t hostPinCount(const std::vector<host::PinDescription>& pins) {
     return static_cast<int32_t>(
         std::count_if(pins.begin(), pins.end(), [](const host::PinDescription& pin) { return pin.hostIndex >= 0; }));

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host_instance.h"
+#include "quoted_text.h"
 
 namespace validator {
 
-// "0x5345504c".
-std::string hexWord(int32_t value);
+using host::hexWord;
 
 // How many of the declared pins are host pins.
 int32_t hostPinCount(const std::vector<host::PinDescription>& pins);

@@ -48,7 +48,7 @@ std::string afterCloseFault(CheckContext& context) {
         host::HostInstance leaving(entries);
         leaving.open();
         leaving.process(0);
-        leaving.midi(0x00643C90);
+        leaving.midi(midiWord(0x90, 60, 100));
         trail.note("getModuleProperties while both are open");
         SEModuleInfo info{};
         entries.getModuleProperties(0, &info);
@@ -64,7 +64,7 @@ std::string afterCloseFault(CheckContext& context) {
         trail.note("process of the other, after the first was closed");
         staying.process(0);
         trail.note("MIDI to the other, after the first was closed");
-        staying.midi(0x00643C90);
+        staying.midi(midiWord(0x90, 60, 100));
         if (const std::string fault = noted(); !fault.empty()) {
             return fault + ", after that instance's ModOpClose";
         }

@@ -51,15 +51,12 @@ struct LentText {
 class InputsWatch : public SequenceWatch {
 public:
     explicit InputsWatch(const std::vector<host::PinDescription>& pins) {
-        for (size_t i = 0; i < pins.size(); ++i) {
-            if (pins[i].hostIndex < 0) {
-                continue;
-            }
-            if (pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
-                inputs_.push_back(InputPin{pins[i].hostIndex, pins[i].name});
-            }
-            if (pins[i].info.datatype == PinTypeText && pins[i].info.variable != nullptr) {
-                textSlots_.push_back(pins[i].hostIndex);
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeAudio, host::PinFlow::In)) {
+            inputs_.push_back(InputPin{pin->hostIndex, pin->name});
+        }
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeText, host::PinFlow::Any)) {
+            if (pin->info.variable != nullptr) {
+                textSlots_.push_back(pin->hostIndex);
             }
         }
     }
@@ -143,7 +140,8 @@ std::string eventRecordFault(host::HostInstance& instance, int32_t hostPins, Tra
             events.push_back(event);
         }
     }
-    for (const MidiMessageWord message : {0x00643C90, 0x00003C90, 0x00403C80, 0x000040B0, 0x7F7F7FFF}) {
+    for (const MidiMessageWord message : {midiWord(0x90, 60, 100), midiWord(0x90, 60, 0), midiWord(0x80, 60, 64),
+                                          midiWord(0xB0, 64, 0), 0x7F7F7FFF}) {
         SEHostEvent event{};
         event.type = EventMidi;
         event.value = message;
@@ -179,16 +177,6 @@ std::string eventRecordFault(host::HostInstance& instance, int32_t hostPins, Tra
     return "";
 }
 
-std::vector<int32_t> textInputs(const std::vector<host::PinDescription>& pins) {
-    std::vector<int32_t> texts;
-    for (size_t i = 0; i < pins.size(); ++i) {
-        if (pins[i].hostIndex >= 0 && pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut) {
-            texts.push_back(pins[i].hostIndex);
-        }
-    }
-    return texts;
-}
-
 // One instance at `size` samples per block and `rate` samples a second,
 // given its note files and driven through blocks with every audio input
 // rising and falling; the input buffers are compared after every block.
@@ -205,16 +193,15 @@ std::string settingFault(const host::ModuleEntries& entries, const std::vector<h
     instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, rate);
     instance.dispatch(ModOpSetBlockSize, 0, size);
     instance.open();
-    for (const int32_t text : textInputs(pins)) {
+    for (const host::PinDescription* text : host::hostPinsOf(pins, PinTypeText, host::PinFlow::Read)) {
         note("a text pin names a note file");
-        instance.setText(text, "inputs-notes.vargo");
+        instance.setText(text->hostIndex, "inputs-notes.vargo");
     }
+    const auto audioInputs = host::hostPinsOf(pins, PinTypeAudio, host::PinFlow::In);
     for (int block = 0; block < blocksPerSetting; ++block) {
         const float level = block % 2 == 0 ? 1.0f : 0.0f;
-        for (size_t i = 0; i < pins.size(); ++i) {
-            if (pins[i].hostIndex >= 0 && pins[i].info.datatype == PinTypeAudio && pins[i].info.direction == PinDirIn) {
-                instance.setAudio(pins[i].hostIndex, level);
-            }
+        for (const host::PinDescription* audio : audioInputs) {
+            instance.setAudio(audio->hostIndex, level);
         }
         note(level > 0.0f ? "process, audio inputs rising" : "process, audio inputs falling");
         instance.process(0);

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "check.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 
 namespace validator {
 
-constexpr const char* recorderName = "VARGO_REC_1";
-constexpr const char* playerName = "VARGO_PLAY_KICK_from_to\n";
+constexpr const char* recorderName = recorder_pins::moduleName;
+constexpr const char* playerName = player_pins::moduleName;
 
 // The host index of the pin the module declares under `name`; throws
 // CheckFailure when it declares none.

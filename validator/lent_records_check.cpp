@@ -18,18 +18,21 @@ namespace {
 constexpr int lendingRounds = 4;
 constexpr int blocksBetween = 4;
 
-const MidiMessageWord lentMessages[] = {0x00643C90, 0x00003C90, 0x00403C80, 0x000740B0, 0x00000AC0};
+const MidiMessageWord lentMessages[] = {midiWord(0x90, 60, 100), midiWord(0x90, 60, 0), midiWord(0x80, 60, 64),
+                                        midiWord(0xB0, 64, 7), midiWord(0xC0, 10, 0)};
 
 class Lender {
 public:
-    Lender(CheckContext& context) : trail_(context.trail()), pins_(context.pins()), instance_(context.entries()) {
+    Lender(CheckContext& context)
+        : trail_(context.trail()),
+          pins_(context.pins()),
+          audioInputs_(host::hostPinsOf(pins_, PinTypeAudio, host::PinFlow::In)),
+          instance_(context.entries()) {
         trail_.note("makeModule and ModOpOpen");
         instance_.open();
-        for (const host::PinDescription& pin : pins_) {
-            if (pin.hostIndex >= 0 && pin.info.datatype == PinTypeText && pin.info.direction != PinDirOut) {
-                writeNotes();
-                instance_.setText(pin.hostIndex, "lent.vargo");
-            }
+        for (const host::PinDescription* pin : host::hostPinsOf(pins_, PinTypeText, host::PinFlow::Read)) {
+            writeNotes();
+            instance_.setText(pin->hostIndex, "lent.vargo");
         }
     }
 
@@ -92,20 +95,19 @@ private:
         ++lent;
         for (int block = 0; block < blocksBetween; ++block) {
             const float level = block % 2 == 0 ? 1.0f : 0.0f;
-            for (const host::PinDescription& pin : pins_) {
-                if (pin.hostIndex >= 0 && pin.info.datatype == PinTypeAudio && pin.info.direction == PinDirIn) {
-                    instance_.setAudio(pin.hostIndex, level);
-                }
+            for (const host::PinDescription* audio : audioInputs_) {
+                instance_.setAudio(audio->hostIndex, level);
             }
             note("process, after the host took back " + taken);
             instance_.process(0);
         }
         note("midiIn, after the host took back " + taken);
-        instance_.midi(0x00643C90);
+        instance_.midi(midiWord(0x90, 60, 100));
     }
 
     Trail& trail_;
     const std::vector<host::PinDescription>& pins_;
+    const std::vector<const host::PinDescription*> audioInputs_;
     host::HostInstance instance_;
     LentPage page_;
     std::string action_;

@@ -55,7 +55,7 @@ CheckOutcome checkOpenAndClose(CheckContext& context) {
         host::HostInstance instance(entries, options);
         instance.open();
         instance.process(0);
-        instance.midi(0x90 + 60 * 256 + 100 * 65536);
+        instance.midi(midiWord(0x90, 60, 100));
         if (instance.close() != 1) {
             return fail("ModOpClose does not answer 1 for an instance without a host callback");
         }

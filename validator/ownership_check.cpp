@@ -153,6 +153,23 @@ void writeFile(const std::string& name, const std::string& bytes) {
 // What one stage of the check found: a failure, or nothing kept.
 using Finding = std::optional<CheckOutcome>;
 
+// The verdict on the cycles of one stage: a skip when the ledger could not
+// account them, `heapFault` when the live heap grew, `handleFault` when the
+// open handles did. `cycles` names what was repeated, for the details.
+Finding verdict(const Growth& growth, const std::string& heapFault, const std::string& handleFault,
+                const std::string& cycles) {
+    if (growth.overflowed()) {
+        return tooManyBlocks();
+    }
+    if (growth.grew()) {
+        return fail(heapFault, {grewFromTo(growth) + " " + cycles});
+    }
+    if (growth.lastHandles > growth.firstHandles) {
+        return fail(handleFault, {handlesFromTo(growth) + " " + cycles});
+    }
+    return std::nullopt;
+}
+
 Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, int cycles, Trail& trail) {
     const Growth instances = measure(cycles, [&](int i) {
         trail.note(1, i + 1, "makeModule, ModOpOpen and ModOpClose of a new instance");
@@ -160,19 +177,11 @@ Finding instancesReleaseTheirHeap(const host::ModuleEntries& entries, int cycles
         instance.open();
         instance.close();
     });
-    if (instances.overflowed()) {
-        return tooManyBlocks();
-    }
-    if (instances.grew()) {
-        return fail("each instance keeps " + bytesAndBlocks(instances.bytesPerCycle(), instances.blocksPerCycle()) +
-                        " after its ModOpClose",
-                    {grewFromTo(instances) + " instances made, opened and closed one after another"});
-    }
-    if (instances.lastHandles > instances.firstHandles) {
-        return fail("each instance keeps " + handles(std::max(1, instances.handlesPerCycle())) + " after its ModOpClose",
-                    {handlesFromTo(instances) + " instances made, opened and closed one after another"});
-    }
-    return std::nullopt;
+    return verdict(instances,
+                   "each instance keeps " + bytesAndBlocks(instances.bytesPerCycle(), instances.blocksPerCycle()) +
+                       " after its ModOpClose",
+                   "each instance keeps " + handles(std::max(1, instances.handlesPerCycle())) + " after its ModOpClose",
+                   "instances made, opened and closed one after another");
 }
 
 // Answers, besides its finding, what the module holds module-wide after
@@ -182,18 +191,9 @@ Finding runsLeaveNothing(const host::ModuleEntries& entries, int cycles, std::mt
     TrailOnly trailOnly(trail);
     const Growth runs = measure(cycles, [&](int) { runScenario(entries, random, trailOnly); });
     heldAfterFirst = runs.first;
-    if (runs.overflowed()) {
-        return tooManyBlocks();
-    }
-    if (runs.grew()) {
-        return fail("a realistic run of three instances leaves memory behind after they are closed",
-                    {grewFromTo(runs) + " realistic runs"});
-    }
-    if (runs.lastHandles > runs.firstHandles) {
-        return fail("a realistic run of three instances leaves file handles open after they are closed",
-                    {handlesFromTo(runs) + " realistic runs"});
-    }
-    return std::nullopt;
+    return verdict(runs, "a realistic run of three instances leaves memory behind after they are closed",
+                   "a realistic run of three instances leaves file handles open after they are closed",
+                   "realistic runs");
 }
 
 // The host indices of the text inputs, and of every other pin the host
@@ -205,12 +205,9 @@ struct EventPins {
 
 EventPins eventPins(const std::vector<host::PinDescription>& pins) {
     EventPins found;
-    for (size_t i = 0; i < pins.size(); ++i) {
-        if (pins[i].hostIndex < 0) {
-            continue;
-        }
-        const bool text = pins[i].info.datatype == PinTypeText && pins[i].info.direction != PinDirOut;
-        (text ? found.texts : found.others).push_back(pins[i].hostIndex);
+    for (const host::PinDescription* pin : host::hostPinsOf(pins, -1, host::PinFlow::Any)) {
+        const bool text = host::pinHasRole(pin->info, PinTypeText, host::PinFlow::Read);
+        (text ? found.texts : found.others).push_back(pin->hostIndex);
     }
     return found;
 }
@@ -237,18 +234,9 @@ Finding pinEventsLeaveNothing(const host::ModuleEntries& entries, const EventPin
             instance.process(0);
         },
         1);
-    if (events.overflowed()) {
-        return tooManyBlocks();
-    }
-    if (events.grew()) {
-        return fail("an instance keeps memory at each pin change it is told of",
-                    {grewFromTo(events) + " changes of every pin of one open instance"});
-    }
-    if (events.lastHandles > events.firstHandles) {
-        return fail("an instance keeps a file handle open at each pin change it is told of",
-                    {handlesFromTo(events) + " changes of every pin of one open instance"});
-    }
-    return std::nullopt;
+    return verdict(events, "an instance keeps memory at each pin change it is told of",
+                   "an instance keeps a file handle open at each pin change it is told of",
+                   "changes of every pin of one open instance");
 }
 
 // What the cycles of library loads left, told apart by where it was
@@ -266,9 +254,8 @@ LoadCycles measureLoads(const std::string& modulePath, int libraryCycles, Trail&
     loadingAfter.reserve(libraryCycles);  // nothing of the check's own may allocate in the cycles
     const Growth total = measure(libraryCycles, [&](int i) {
         trail.note(4, i + 1, "load, use and unload a private copy of the module file");
-        std::string error;
         setLedgerStage(loadingStage);
-        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(modulePath, true, error);
+        std::unique_ptr<host::ModuleFile> copy = host::ModuleFile::load(modulePath, true).file;
         setLedgerStage(usingStage);
         if (copy != nullptr) {
             SEModuleInfo info{};

@@ -2,7 +2,6 @@
 // plays, STOP only rewinds and sends nothing, and every kick sends the
 // note and the delayed note-off that the model the stress test holds the
 // player to says.
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -11,6 +10,7 @@
 #include "checks.h"
 #include "known_modules.h"
 #include "note_model.h"
+#include "quoted_text.h"
 
 namespace validator {
 namespace {
@@ -18,19 +18,13 @@ namespace {
 constexpr int velocity = 55;
 constexpr int fileNotes = 40;
 
-MidiMessageWord noteMessage(int status, int note) { return status + note * 256 + velocity * 65536; }
-
-std::string hexWord(MidiMessageWord word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(word));
-    return text;
-}
+MidiMessageWord noteMessage(int status, int note) { return midiWord(status, note, velocity); }
 
 std::string listed(const std::vector<MidiMessageWord>& words) {
     constexpr size_t shown = 8;
     std::string text;
     for (size_t i = 0; i < words.size() && i < shown; ++i) {
-        text += (text.empty() ? "" : ", ") + hexWord(words[i]);
+        text += (text.empty() ? "" : ", ") + host::hexWord(words[i]);
     }
     if (words.size() > shown) {
         text += " and " + std::to_string(words.size() - shown) + " more";

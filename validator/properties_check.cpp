@@ -10,7 +10,7 @@ CheckOutcome checkProperties(CheckContext& context) {
     const host::ModuleEntries& entries = context.entries();
     context.trail().note("getModuleProperties for module 0");
     const host::ModuleProperties properties = host::readModuleProperties(entries, 0);
-    if (properties.wroteOutside || properties.hostWordsTouched) {
+    if (!properties.fault.empty() || properties.hostWordsTouched) {
         return fail("getModuleProperties writes outside the four fields of SEModuleInfo it fills");
     }
     if (properties.answer != 1) {
@@ -30,7 +30,7 @@ CheckOutcome checkProperties(CheckContext& context) {
     }
     context.trail().note("getModuleProperties for module 1");
     const host::ModuleProperties other = host::readModuleProperties(entries, 1);
-    if (other.wroteOutside || other.hostWordsTouched) {
+    if (!other.fault.empty() || other.hostWordsTouched) {
         return fail("getModuleProperties for module 1 writes outside SEModuleInfo's interface version");
     }
     if (other.answer != 0 || !other.name.empty() || !other.about.empty()) {

@@ -68,7 +68,8 @@ MidiMessageWord randomMidi(std::mt19937& random) {
         return static_cast<MidiMessageWord>(random());
     }
     const uint32_t status = 0x80u + static_cast<uint32_t>(random() % 0x70u);
-    return static_cast<MidiMessageWord>(status + 256u * (random() % 128u) + 65536u * (random() % 128u));
+    const uint32_t first = random() % 128u;
+    return midiWord(static_cast<int32_t>(status), static_cast<int32_t>(first), static_cast<int32_t>(random() % 128u));
 }
 
 std::string randomFileName(std::mt19937& random) {

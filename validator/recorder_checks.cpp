@@ -46,8 +46,8 @@ public:
         static const int kinds[] = {0x90, 0x90, 0x90, 0x90, 0x80, 0xB0};
         for (int sent = 0, message = 0; sent < notes; ++message) {
             const int kind = kinds[random_() % 6] + static_cast<int>(random_() % 16);
-            const MidiMessageWord word = kind + static_cast<int>(random_() % 128) * 256 +
-                                         static_cast<int>(random_() % 128) * 65536;
+            const int first = static_cast<int>(random_() % 128);
+            const MidiMessageWord word = midiWord(kind, first, static_cast<int>(random_() % 128));
             trail_.note(sent + 1, message + 1, "midiIn while REC is high");
             instance_.midi(word);
             model_.midiArrived(word);

@@ -22,24 +22,22 @@ constexpr const char* noteFileBytes = "<>@ACEGH";
 // note reach the file several times.
 constexpr int longNoteRun = 6000;
 
-MidiMessageWord message(int status, int first, int second) { return status + first * 256 + second * 65536; }
-
 struct MidiCase {
     const char* name;
     MidiMessageWord word;
 };
 
 const MidiCase midiCases[] = {
-    {"note-on", message(0x90, 60, 100)},
-    {"note-on with velocity 0", message(0x90, 61, 0)},
-    {"note-off", message(0x80, 60, 64)},
-    {"note-on on channel 16", message(0x9F, 127, 127)},
-    {"control change", message(0xB0, 7, 100)},
-    {"program change", message(0xC0, 5, 0)},
-    {"pitch bend", message(0xE0, 0, 64)},
-    {"channel pressure", message(0xD0, 90, 0)},
-    {"clock", message(0xF8, 0, 0)},
-    {"system exclusive start", message(0xF0, 0x7E, 0)},
+    {"note-on", midiWord(0x90, 60, 100)},
+    {"note-on with velocity 0", midiWord(0x90, 61, 0)},
+    {"note-off", midiWord(0x80, 60, 64)},
+    {"note-on on channel 16", midiWord(0x9F, 127, 127)},
+    {"control change", midiWord(0xB0, 7, 100)},
+    {"program change", midiWord(0xC0, 5, 0)},
+    {"pitch bend", midiWord(0xE0, 0, 64)},
+    {"channel pressure", midiWord(0xD0, 90, 0)},
+    {"clock", midiWord(0xF8, 0, 0)},
+    {"system exclusive start", midiWord(0xF0, 0x7E, 0)},
     {"zero word", 0},
     {"word of all ones", -1},
 };
@@ -159,28 +157,15 @@ private:
     }
 
     void learnPins(const std::vector<host::PinDescription>& pins) {
-        for (size_t i = 0; i < pins.size(); ++i) {
-            const SEPinInfo& info = pins[i].info;
-            const int32_t hostIndex = pins[i].hostIndex;
-            if (hostIndex < 0 || info.direction == PinDirOut) {
-                continue;
-            }
-            switch (info.datatype) {
-            case PinTypeAudio:
-                audio_.push_back(AudioInput{hostIndex, pins[i].name});
-                break;
-            case PinTypeMidi:
-                takesMidi_ = true;
-                break;
-            case PinTypeEnum:
-                enums_.push_back(EnumInput{hostIndex, pins[i].range.value_or(host::EnumRange{0, 1})});
-                break;
-            case PinTypeText:
-                texts_.push_back(TextInput{hostIndex, pins[i].name, "scenario-" + std::to_string(hostIndex) + ".vargo"});
-                break;
-            default:
-                break;
-            }
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeAudio, host::PinFlow::Read)) {
+            audio_.push_back(AudioInput{pin->hostIndex, pin->name});
+        }
+        takesMidi_ = !host::hostPinsOf(pins, PinTypeMidi, host::PinFlow::Read).empty();
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeEnum, host::PinFlow::Read)) {
+            enums_.push_back(EnumInput{pin->hostIndex, pin->range.value_or(host::EnumRange{0, 1})});
+        }
+        for (const host::PinDescription* pin : host::hostPinsOf(pins, PinTypeText, host::PinFlow::Read)) {
+            texts_.push_back(TextInput{pin->hostIndex, pin->name, "scenario-" + std::to_string(pin->hostIndex) + ".vargo"});
         }
     }
 

@@ -35,10 +35,10 @@ void writeNoteFile() {
 
 // The stimulus of block `block`: every audio input a square wave of its own
 // period, so that gates rise and fall often and at different times.
-void feedBlock(host::HostInstance& instance, const std::vector<int32_t>& audioInputs, int block) {
+void feedBlock(host::HostInstance& instance, const std::vector<const host::PinDescription*>& audioInputs, int block) {
     for (size_t i = 0; i < audioInputs.size(); ++i) {
         const int period = 2 + static_cast<int>(i);
-        instance.setAudio(audioInputs[i], (block / period) % 2 == 0 ? 1.0f : 0.0f);
+        instance.setAudio(audioInputs[i]->hostIndex, (block / period) % 2 == 0 ? 1.0f : 0.0f);
     }
 }
 
@@ -52,22 +52,9 @@ std::string microseconds(double value) {
 
 CheckOutcome checkTiming(CheckContext& context) {
     const std::vector<host::PinDescription>& pins = context.pins();
-    std::vector<int32_t> audioInputs;
-    std::vector<int32_t> textPins;
-    std::vector<int32_t> midiInputs;
-    for (size_t i = 0; i < pins.size(); ++i) {
-        const SEPinInfo& info = pins[i].info;
-        if (pins[i].hostIndex < 0) {
-            continue;
-        }
-        if (info.datatype == PinTypeAudio && info.direction == PinDirIn) {
-            audioInputs.push_back(pins[i].hostIndex);
-        } else if (info.datatype == PinTypeText) {
-            textPins.push_back(pins[i].hostIndex);
-        } else if (info.datatype == PinTypeMidi && info.direction == PinDirIn) {
-            midiInputs.push_back(pins[i].hostIndex);
-        }
-    }
+    const auto audioInputs = host::hostPinsOf(pins, PinTypeAudio, host::PinFlow::In);
+    const auto textPins = host::hostPinsOf(pins, PinTypeText, host::PinFlow::Any);
+    const bool takesMidi = !host::hostPinsOf(pins, PinTypeMidi, host::PinFlow::In).empty();
     writeNoteFile();
     Trail& trail = context.trail();
     std::vector<double> fastest(timedBlocks, 1e30);
@@ -80,16 +67,16 @@ CheckOutcome checkTiming(CheckContext& context) {
         instance.dispatch(ModOpSetSampleRate, 0, 0, nullptr, sampleRate);
         instance.dispatch(ModOpSetBlockSize, 0, blockLength);
         instance.open();
-        for (const int32_t pin : textPins) {
+        for (const host::PinDescription* pin : textPins) {
             trail.note("the note file's name on a text pin");
-            instance.setText(pin, noteFileName);
+            instance.setText(pin->hostIndex, noteFileName);
         }
         for (int block = -warmUpBlocks; block < timedBlocks; ++block) {
             feedBlock(instance, audioInputs, block);
             const int counted = block + warmUpBlocks;
-            if (!midiInputs.empty() && counted % 3 == 0) {
+            if (takesMidi && counted % 3 == 0) {
                 trail.note("MIDI note-on between blocks");
-                instance.midi(0x00640090 + ((36 + counted % 48) << 8));
+                instance.midi(midiWord(0x90, 36 + counted % 48, 100));
             }
             trail.note(block < 0 ? "process, warming up" : "process, timed");
             const Clock::time_point start = Clock::now();

@@ -1,12 +1,16 @@
-// The player's pins: their host indices and how the player declares them.
-// The player's describePin reports this table; hosts, tools and tests read
-// the indices and names from here.
+// The player's face: its module name, its pins' host indices and how the
+// player declares them. The player's identity and describePin report these;
+// hosts, tools and tests read the name, indices and pin names from here.
 #pragma once
 
 #include "pin_declaration.h"
 #include "se_codes.h"
 
 namespace player_pins {
+
+// The module's name, also its identifier. The line feed is part of it: the
+// host receives it in both fields.
+constexpr const char* moduleName = "VARGO_PLAY_KICK_from_to\n";
 
 // Host indices, in declaration order: every pin has a record, so the host
 // index of a pin is its declared index.

@@ -1,12 +1,16 @@
-// The recorder's pins: their host indices and how the recorder declares
-// them. The recorder's describePin reports this table; hosts, tools and
-// tests read the indices and names from here.
+// The recorder's face: its module name, its pins' host indices and how the
+// recorder declares them. The recorder's identity and describePin report
+// these; hosts, tools and tests read the name, indices and pin names from
+// here.
 #pragma once
 
 #include "pin_declaration.h"
 #include "se_codes.h"
 
 namespace recorder_pins {
+
+// The module's name, also its identifier.
+constexpr const char* moduleName = "VARGO_REC_1";
 
 // Host indices, in declaration order: every pin has a record, so the host
 // index of a pin is its declared index.

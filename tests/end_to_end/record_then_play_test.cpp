@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "test_folder.h"
@@ -29,7 +31,7 @@ protected:
         recorder->process(0);
         for (int note : notes) {
             recorder->midi(noteOn(note, 90));
-            recorder->midi(0x80 + note * 256);
+            recorder->midi(midiWord(0x80, note, 0));
         }
     }
 

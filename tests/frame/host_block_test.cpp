@@ -51,7 +51,7 @@ TEST_F(ProbeTest, ProcessAndEventEntriesReceiveTheInstance) {
     EXPECT_EQ(probeOf(*instance).processedOffset, 7);
 
     probe::calls.clear();
-    instance->midi(0x403C90, 5, 0xFFFF);
+    instance->midi(midiWord(0x90, 60, 64), 5, 0xFFFF);
     EXPECT_EQ(probe::calls, std::vector<std::string>({"midiIn 5 4209808 65535"}));
 }
 
@@ -206,10 +206,10 @@ TEST_F(ProbeTest, SendMidiAndBlockStartTimeGoThroughTheCallback) {
     probe::Module& module = probeOf(*instance);
     instance->clock = 4321;
     EXPECT_EQ(module.blockStartTime(), 4321);
-    module.pin(1)->sendMidi(module.blockStartTime(), 0x373C90);
+    module.pin(1)->sendMidi(module.blockStartTime(), midiWord(0x90, 60, 55));
     ASSERT_EQ(instance->sentMidi.size(), 1u);
     EXPECT_EQ(instance->sentMidi[0].pin, 1);
-    EXPECT_EQ(instance->sentMidi[0].message, 0x373C90);
+    EXPECT_EQ(instance->sentMidi[0].message, midiWord(0x90, 60, 55));
     EXPECT_EQ(instance->sentMidi[0].time, 4321);
     EXPECT_EQ(instance->blockStartTimeRequests, 2);
 }

@@ -120,9 +120,9 @@ TEST_P(ModuleIdentity, AnInstanceWithoutHostCallbackOpensAndCloses) {
 }
 
 TEST_P(ModuleIdentity, OnlyTheTwoEntriesAreExported) {
-    std::string error;
-    auto file = host::ModuleFile::load(testing_support::moduleFilePath(GetParam().file), true, error);
-    ASSERT_NE(file, nullptr) << error;
+    host::ModuleFileLoad load = host::ModuleFile::load(testing_support::moduleFilePath(GetParam().file), true);
+    const std::unique_ptr<host::ModuleFile>& file = load.file;
+    ASSERT_NE(file, nullptr) << load.fault;
     EXPECT_NE(file->entries().getModuleProperties, nullptr);
     EXPECT_NE(file->entries().makeModule, nullptr);
     for (const char* internal : {"createModule", "fillModuleInfo", "nameBuffer", "aboutBuffer",

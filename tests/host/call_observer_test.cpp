@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 #include "module_under_test.h"
 #include "test_folder.h"
 

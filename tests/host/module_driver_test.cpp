@@ -165,7 +165,7 @@ int32_t SE_CALL probeProperties(int32_t, SEModuleInfo*) { return 1; }
 
 // The host the LV2 plug-ins make of the core, as lv2/module_instance.cpp
 // makes it, without the LV2 ports around it.
-class CoreHost : private host::HostAnswers {
+class CoreHost final : private host::HostAnswers {
 public:
     explicit CoreHost(int32_t hostPinCount) {
         block_ = makeProbe(0, 1, &callback, this);

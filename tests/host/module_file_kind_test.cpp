@@ -111,9 +111,9 @@ TEST(WrongKindOfModuleFile, IsNamedForWhatItIsWithWhatToLoadInstead) {
         if (kind.reason.empty()) {
             continue;
         }
-        std::string error;
-        EXPECT_EQ(host::ModuleFile::load(folder.file(name), false, error), nullptr) << kind.name;
-        EXPECT_EQ(error, folder.file(name) + ": " + kind.reason);
+        const host::ModuleFileLoad load = host::ModuleFile::load(folder.file(name), false);
+        EXPECT_EQ(load.file, nullptr) << kind.name;
+        EXPECT_EQ(load.fault, folder.file(name) + ": " + kind.reason);
     }
 }
 

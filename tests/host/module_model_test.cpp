@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "module_model.h"
-#include "module_pins.h"
+#include "player_pins.h"
 #include "module_under_test.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 TEST(ModuleModel, ReadsThePlayersPinsWithTheirHostIndicesRangesAndExtension) {
     const host::ModelLoad load =
         host::loadModuleModel(testing_support::moduleFilePath(testing_support::playerModuleName));
-    ASSERT_EQ(load.fault, host::ModelFault::None) << load.detail;
+    ASSERT_EQ(load.fault, "");
     const host::ModuleModel& player = *load.model;
     EXPECT_EQ(player.properties.name, "VARGO_PLAY_KICK_from_to\n");
     ASSERT_EQ(player.pins.size(), static_cast<size_t>(player_pins::count));

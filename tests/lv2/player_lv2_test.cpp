@@ -17,7 +17,7 @@
 #include "host_instance.h"
 #include "lv2_fixture.h"
 #include "effect_watch.h"
-#include "module_pins.h"
+#include "player_pins.h"
 #include "module_under_test.h"
 #include "program_folder.h"
 

@@ -17,15 +17,15 @@ struct WordCase {
 };
 
 const WordCase wordCases[] = {
-    {"NoteOn", 0x90 + 60 * 256 + 55 * 65536, ChannelMessage{0x90, 60, 55}},
-    {"NoteOffOnChannel16", 0x8F + 127 * 256 + 0 * 65536, ChannelMessage{0x8F, 127, 0}},
-    {"ProgramChange", 0xC5 + 12 * 256, ChannelMessage{0xC5, 12, 0}},
-    {"PitchBend", 0xE0 + 0 * 256 + 64 * 65536, ChannelMessage{0xE0, 0, 64}},
+    {"NoteOn", midiWord(0x90, 60, 55), ChannelMessage{0x90, 60, 55}},
+    {"NoteOffOnChannel16", midiWord(0x8F, 127, 0), ChannelMessage{0x8F, 127, 0}},
+    {"ProgramChange", midiWord(0xC5, 12, 0), ChannelMessage{0xC5, 12, 0}},
+    {"PitchBend", midiWord(0xE0, 0, 64), ChannelMessage{0xE0, 0, 64}},
     // A note byte of 144 read as -112 borrows from the velocity byte.
     {"NoteByteAbove127", (-112 + 55 * 256) * 256 + 0x90, std::nullopt},
-    {"VelocityAbove127", 0x90 + 60 * 256 + 200 * 65536, std::nullopt},
-    {"BitsAboveTheMessage", 0x90 + 60 * 256 + 55 * 65536 + 0x01000000, std::nullopt},
-    {"SecondDataByteOfProgramChange", 0xC5 + 12 * 256 + 1 * 65536, std::nullopt},
+    {"VelocityAbove127", midiWord(0x90, 60, 200), std::nullopt},
+    {"BitsAboveTheMessage", midiWord(0x90, 60, 55) + 0x01000000, std::nullopt},
+    {"SecondDataByteOfProgramChange", midiWord(0xC5, 12, 1), std::nullopt},
     {"SystemMessage", 0xF8, std::nullopt},
     {"NoStatus", 0x3C, std::nullopt},
     {"AllBitsSet", -1, std::nullopt},

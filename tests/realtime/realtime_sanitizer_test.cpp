@@ -57,7 +57,7 @@ TEST_F(RealtimeSanitizerDeathTest, StopsAProcessFunctionThatAllocates) {
 }
 
 TEST_F(RealtimeSanitizerDeathTest, StopsAMidiInThatOpensAFile) {
-    EXPECT_DEATH(instance->midi(0x90 + 60 * 256 + 100 * 65536), "real-time unsafe function `fopen`");
+    EXPECT_DEATH(instance->midi(midiWord(0x90, 60, 100)), "real-time unsafe function `fopen`");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ EffectTally watched(host::CallKind kind, host::HostInstance& instance) {
     if (kind == host::CallKind::Process) {
         instance.process(0);
     } else {
-        instance.midi(0x90 + 60 * 256 + 100 * 65536);
+        instance.midi(midiWord(0x90, 60, 100));
     }
     return validator::stopWatch();
 }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "recorder_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"
@@ -17,9 +18,6 @@ namespace realtime {
 namespace {
 
 
-constexpr MidiMessageWord message(int status, int first, int second) {
-    return status + first * 256 + second * 65536;
-}
 
 enum class Action { OutFile, Rec, Midi };
 
@@ -50,24 +48,24 @@ constexpr int notesPastTheBuffer = 20000;
 
 const RecorderStep recorderSteps[] = {
     rec("recorderProcess: REC low, no note file", 0, 0.0f),
-    midi("midiIn: note-on, no note file open", 0, message(0x90, 60, 100), false),
+    midi("midiIn: note-on, no note file open", 0, midiWord(0x90, 60, 100), false),
     outFile("OUTFILE names the take", "take.vargo"),
-    midi("midiIn: note-on while REC is low", 0, message(0x90, 61, 100), false),
+    midi("midiIn: note-on while REC is low", 0, midiWord(0x90, 61, 100), false),
     rec("recorderProcess: REC high", 0, 1.0f),
-    midi("midiIn: first note-on into a freshly opened note file", 0, message(0x90, 62, 100), true),
-    midi("midiIn: note-off", 0, message(0x80, 62, 64), false),
-    midi("midiIn: control change", 0, message(0xB0, 7, 100), false),
-    midi("midiIn: system message", 0, message(0xF8, 0, 0), false),
-    midi("midiIn: note-on with velocity 0", 0, message(0x90, 63, 0), true),
-    midi("midiIn: note-on on channel 16, through the second recorder", 1, message(0x9F, 64, 100), true),
-    midi("midiIn: note-ons past the stream buffer", 0, message(0x90, 65, 90), true, notesPastTheBuffer),
+    midi("midiIn: first note-on into a freshly opened note file", 0, midiWord(0x90, 62, 100), true),
+    midi("midiIn: note-off", 0, midiWord(0x80, 62, 64), false),
+    midi("midiIn: control change", 0, midiWord(0xB0, 7, 100), false),
+    midi("midiIn: system message", 0, midiWord(0xF8, 0, 0), false),
+    midi("midiIn: note-on with velocity 0", 0, midiWord(0x90, 63, 0), true),
+    midi("midiIn: note-on on channel 16, through the second recorder", 1, midiWord(0x9F, 64, 100), true),
+    midi("midiIn: note-ons past the stream buffer", 0, midiWord(0x90, 65, 90), true, notesPastTheBuffer),
     rec("recorderProcess: REC NaN, sampled by the second recorder", 1, std::numeric_limits<float>::quiet_NaN()),
-    midi("midiIn: note-on after REC fell", 0, message(0x90, 66, 100), false),
+    midi("midiIn: note-on after REC fell", 0, midiWord(0x90, 66, 100), false),
     rec("recorderProcess: REC just above 0.2", 1, 0.2f),
     outFile("OUTFILE names the same take again", "take.vargo"),
-    midi("midiIn: first note-on after the note file was reopened", 1, message(0x90, 67, 100), true),
+    midi("midiIn: first note-on after the note file was reopened", 1, midiWord(0x90, 67, 100), true),
     outFile("OUTFILE names a folder that does not exist", "missing/take.vargo"),
-    midi("midiIn: note-on after a failed open", 0, message(0x90, 68, 100), false),
+    midi("midiIn: note-on after a failed open", 0, midiWord(0x90, 68, 100), false),
     rec("recorderProcess: REC low again", 0, 0.0f),
 };
 

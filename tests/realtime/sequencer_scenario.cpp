@@ -10,7 +10,8 @@
 #include <string>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "realtime_scenario.h"

@@ -8,7 +8,8 @@
 
 #include "host_instance.h"
 #include "module_properties.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "recorder_pins.h"
 #include "module_under_test.h"
 #include "test_folder.h"
 

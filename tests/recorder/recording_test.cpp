@@ -117,7 +117,7 @@ TEST_F(RecorderTest, RecordsNoteOnsOfEveryChannelAndVelocityOnly) {
     expected += '\x40';
     for (int status = 0x80; status <= 0xFF; ++status) {
         if ((status & 0xF0) != 0x90) {
-            recorder->midi(status + 70 * 256 + 100 * 65536);
+            recorder->midi(midiWord(status, 70, 100));
         }
     }
     recorder->midi(0);

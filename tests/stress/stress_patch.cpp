@@ -6,7 +6,9 @@
 #include <iterator>
 #include <limits>
 
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 #include "module_properties.h"
 #include "module_under_test.h"
 #include "test_folder.h"
@@ -164,7 +166,8 @@ void StressPatch::sendMidi() {
     }
     static const int kinds[] = {0x90, 0x90, 0x90, 0x80, 0xB0, 0xE0};
     const int status = chance(8) == 0 ? 0xF8 : kinds[chance(static_cast<int>(std::size(kinds)))] + chance(16);
-    const MidiMessageWord message = status + chance(128) * 256 + chance(128) * 65536;
+    const int first = chance(128);
+    const MidiMessageWord message = midiWord(status, first, chance(128));
     anyOf(recorders_).instance->midi(message);
     recording_.midiArrived(message);
 }

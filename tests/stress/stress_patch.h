@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "host_instance.h"
-#include "module_pins.h"
+#include "module_signals.h"
+#include "player_pins.h"
+#include "recorder_pins.h"
 #include "note_model.h"
 
 class StressPatch {

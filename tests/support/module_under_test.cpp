@@ -9,11 +9,9 @@ namespace testing_support {
 std::string moduleFilePath(const std::string& baseName) { return host::moduleFileBesideProgram(baseName); }
 
 std::unique_ptr<host::ModuleFile> loadFreshModule(const std::string& baseName) {
-    std::string error;
-    std::unique_ptr<host::ModuleFile> file =
-        host::ModuleFile::load(moduleFilePath(baseName), true, error);
-    EXPECT_NE(file, nullptr) << error;
-    return file;
+    host::ModuleFileLoad load = host::ModuleFile::load(moduleFilePath(baseName), true);
+    EXPECT_NE(load.file, nullptr) << load.fault;
+    return std::move(load.file);
 }
 
 }  // namespace testing_support

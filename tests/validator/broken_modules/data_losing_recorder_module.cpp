@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <new>
 
-#include "module_identity.h"
+#include "declared_pin.h"
 #include "file_name_pin.h"
+#include "module_identity.h"
 #include "module_library.h"
 
 #define VARGO_LOSES_TAIL 1
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int32_t recPin = 1;
 constexpr int32_t outFilePin = 2;
+
+constexpr PinDeclaration pinDeclarations[] = {
+    {"MIDI In", PinDirIn, PinTypeMidi, nullptr, nullptr, 0},
+    {"REC", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"OUTFILE", PinDirIn, PinTypeText, nullptr, "vargo", PinFlagFileName},
+};
 std::FILE* noteFile = nullptr;
 
 class Module : public SEModule_base {
@@ -32,25 +39,8 @@ public:
 #endif
 
     bool describePin(int32_t index, SEPinInfo* info) override {
-        switch (index) {
-        case 0:
-            info->direction = PinDirIn;
-            info->datatype = PinTypeMidi;
-            info->name = "MIDI In";
-            return true;
-        case recPin:
-            info->variable = &rec_;
-            info->direction = PinDirIn;
-            info->datatype = PinTypeAudio;
-            info->name = "REC";
-            info->defaultValue = "0";
-            return true;
-        case outFilePin:
-            describeFileNamePin(info, &outFileText_, "OUTFILE");
-            return true;
-        default:
-            return false;
-        }
+        void* const variables[] = {nullptr, &rec_, &outFileText_};
+        return describeDeclaredPin(pinDeclarations, variables, index, info);
     }
 
     void open() override {

@@ -19,7 +19,7 @@ private:
         const bool high = self->kickSample(offset) > 0.2f;
         if (high && !self->wasHigh) {
             if (SEPin* out = self->pin(1)) {
-                out->sendMidi(self->blockStartTime() + lateBy, 0x00643C90);
+                out->sendMidi(self->blockStartTime() + lateBy, midiWord(0x90, 60, 100));
             }
         }
         self->wasHigh = high;

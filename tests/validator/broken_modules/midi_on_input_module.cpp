@@ -9,7 +9,7 @@ namespace {
 void SE_CALL process(void* module, int32_t offset) noexcept {
     KickModule* self = static_cast<KickModule*>(module);
     if (self->kickSample(offset) > 0.5f && self->pin(1) != nullptr) {
-        self->pin(1)->sendMidi(self->blockStartTime(), 0x00643C90);
+        self->pin(1)->sendMidi(self->blockStartTime(), midiWord(0x90, 60, 100));
     }
 }
 

@@ -12,7 +12,7 @@ void SE_CALL process(void* module, int32_t offset) noexcept {
     if (self->kickSample(offset) > 0.5f && self->pin(1) != nullptr) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         const int note = static_cast<int>(now / 1000 % 128);
-        self->pin(1)->sendMidi(self->blockStartTime(), 0x90 + note * 256 + 100 * 65536);
+        self->pin(1)->sendMidi(self->blockStartTime(), midiWord(0x90, note, 100));
     }
 }
 

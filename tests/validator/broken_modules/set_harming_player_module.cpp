@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <new>
 
-#include "module_identity.h"
+#include "declared_pin.h"
 #include "file_name_pin.h"
+#include "module_identity.h"
 #include "module_library.h"
 
 #define VARGO_HARMS_NOTE_FILE 1
@@ -19,6 +20,14 @@ constexpr int32_t stopPin = 1;
 constexpr int32_t kickPin = 2;
 constexpr int32_t filePin = 3;
 constexpr int32_t midiPin = 4;
+
+constexpr PinDeclaration pinDeclarations[] = {
+    {"PLAY", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"STOP", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"KICK", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"PELMA_PLAYFILE", PinDirIn, PinTypeText, nullptr, "vargo", PinFlagFileName},
+    {"MIDI Out", PinDirOut, PinTypeMidi, nullptr, nullptr, 0},
+};
 constexpr int velocity = 55;
 constexpr size_t maximumNotes = 4096;
 
@@ -49,26 +58,8 @@ public:
     Module(HostCallback callback, void* hostData) noexcept : SEModule_base(callback, hostData) {}
 
     bool describePin(int32_t index, SEPinInfo* info) override {
-        static const char* const audioNames[] = {"PLAY", "STOP", "KICK"};
-        if (index >= playPin && index <= kickPin) {
-            info->variable = &audio_[index];
-            info->direction = PinDirIn;
-            info->datatype = PinTypeAudio;
-            info->name = audioNames[index];
-            info->defaultValue = "0";
-            return true;
-        }
-        if (index == filePin) {
-            describeFileNamePin(info, &fileText_, "PELMA_PLAYFILE");
-            return true;
-        }
-        if (index == midiPin) {
-            info->direction = PinDirOut;
-            info->datatype = PinTypeMidi;
-            info->name = "MIDI Out";
-            return true;
-        }
-        return false;
+        void* const variables[] = {&audio_[playPin], &audio_[stopPin], &audio_[kickPin], &fileText_, nullptr};
+        return describeDeclaredPin(pinDeclarations, variables, index, info);
     }
 
     void open() override {
@@ -95,7 +86,7 @@ private:
             position = 0;
 #if VARGO_HARMS == VARGO_HARMS_AT_STOP
             for (int note = 0; note < 128 && out != nullptr; ++note) {
-                out->sendMidi(blockStartTime(), 0x80 + note * 256);
+                out->sendMidi(blockStartTime(), midiWord(0x80, note, 0));
             }
 #endif
         }
@@ -103,7 +94,7 @@ private:
         const bool kick = audio_[kickPin] != nullptr && audio_[kickPin][offset] > 0.2f;
         if (kick && kickArmed_ && high(audio_[playPin], offset) && noteCount >= 2 && position < noteCount &&
             out != nullptr) {
-            out->sendMidi(blockStartTime(), 0x90 + notes[position++] * 256 + velocity * 65536);
+            out->sendMidi(blockStartTime(), midiWord(0x90, notes[position++], velocity));
         }
         kickArmed_ = !kick;
     }

@@ -8,6 +8,7 @@
 // the far frame reaches past a small stack page by page instead.)
 #include <new>
 
+#include "hot_path.h"
 #include "kick_module.h"
 
 #define VARGO_STACK_LARGE_STACK 1
@@ -21,6 +22,22 @@ constexpr int frameBytes = 96 * 1024;
 constexpr int frameBytes = 1536 * 1024;
 #endif
 
+// The frame lives in a call of its own, taken only at a rising edge: an
+// unoptimised build reserves a function's whole frame on entry, and would
+// otherwise move the stack pointer 1.5 MiB down in every call.
+VARGO_NOINLINE int takeFrame(int32_t offset) noexcept {
+    volatile unsigned char frame[frameBytes];
+#if VARGO_STACK == VARGO_STACK_LARGE_STACK
+    for (int i = 0; i < frameBytes; ++i) {
+        frame[i] = static_cast<unsigned char>(i);
+    }
+#else
+    frame[0] = 1;
+    frame[frameBytes - 1] = 2;
+#endif
+    return frame[offset % 2 == 0 ? 0 : frameBytes - 1];
+}
+
 class Module : public KickModule {
 public:
     Module(HostCallback callback, void* hostData) noexcept : KickModule(callback, hostData, &process) {}
@@ -29,16 +46,7 @@ private:
     static void SE_CALL process(void* module, int32_t offset) noexcept {
         Module* self = static_cast<Module*>(module);
         if (self->kickSample(offset) > 0.2f) {
-            volatile unsigned char frame[frameBytes];
-#if VARGO_STACK == VARGO_STACK_LARGE_STACK
-            for (int i = 0; i < frameBytes; ++i) {
-                frame[i] = static_cast<unsigned char>(i);
-            }
-#else
-            frame[0] = 1;
-            frame[frameBytes - 1] = 2;
-#endif
-            self->sum += frame[offset % 2 == 0 ? 0 : frameBytes - 1];
+            self->sum += takeFrame(offset);
         }
     }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "declared_pin.h"
 #include "file_name_pin.h"
 #include "module_library.h"
 #include "module_identity.h"
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int32_t filePin = 1;
 constexpr int32_t midiPin = 2;
+
+constexpr PinDeclaration pinDeclarations[] = {
+    {"KICK", PinDirIn, PinTypeAudio, "0", nullptr, 0},
+    {"FILE", PinDirIn, PinTypeText, nullptr, "vargo", PinFlagFileName},
+    {"MIDI Out", PinDirOut, PinTypeMidi, nullptr, nullptr, 0},
+};
 constexpr size_t maximumNotes = 4096;
 
 // Loaded by the file pin, read by the process function.
@@ -57,25 +64,8 @@ public:
     Module(HostCallback callback, void* hostData) noexcept : SEModule_base(callback, hostData) {}
 
     bool describePin(int32_t index, SEPinInfo* info) override {
-        switch (index) {
-        case 0:
-            info->variable = &kick_;
-            info->direction = PinDirIn;
-            info->datatype = PinTypeAudio;
-            info->name = "KICK";
-            info->defaultValue = "0";
-            return true;
-        case filePin:
-            describeFileNamePin(info, &fileText_, "FILE");
-            return true;
-        case midiPin:
-            info->direction = PinDirOut;
-            info->datatype = PinTypeMidi;
-            info->name = "MIDI Out";
-            return true;
-        default:
-            return false;
-        }
+        void* const variables[] = {&kick_, &fileText_, nullptr};
+        return describeDeclaredPin(pinDeclarations, variables, index, info);
     }
 
     void open() override {
@@ -103,7 +93,7 @@ private:
         const bool high = sample > 0.2f;
         if (high && !wasHigh_ && noteCount > 0) {
             if (SEPin* out = pin(midiPin)) {
-                out->sendMidi(blockStartTime(), 0x90 + notes[nextNote] * 256 + 100 * 65536);
+                out->sendMidi(blockStartTime(), midiWord(0x90, notes[nextNote], 100));
             }
             nextNote = (nextNote + 1) % noteCount;
         }

@@ -1,9 +1,7 @@
-// The two modules' pins as the tests, benchmarks and fuzz targets address
-// them, and gate samples and MIDI words as they write them.
+// Gate samples and MIDI words as the tests, benchmarks and fuzz targets feed
+// them to our two modules.
 #pragma once
 
-#include "player_pins.h"
-#include "recorder_pins.h"
 #include "se_records.h"
 
 // Gate samples: clearly high, clearly low, and exactly the kick threshold,
@@ -16,8 +14,8 @@ constexpr float kickHold = 0.2f;
 constexpr int defaultVelocity = 55;
 
 constexpr MidiMessageWord noteOn(int note, int velocity = defaultVelocity, int channel = 0) {
-    return 0x90 + channel + note * 256 + velocity * 65536;
+    return midiWord(0x90 + channel, note, velocity);
 }
 constexpr MidiMessageWord noteOff(int note, int velocity = defaultVelocity, int channel = 0) {
-    return 0x80 + channel + note * 256 + velocity * 65536;
+    return midiWord(0x80 + channel, note, velocity);
 }
