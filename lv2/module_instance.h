@@ -3,7 +3,7 @@
 // requests answered by the core, with the block's frame and the plug-in's
 // MIDI output from here. The
 // caller holds the library's exclusion around every call but the
-// constructor's (module_exclusion.h).
+// constructor's (library_exclusion.h).
 //
 // Everything after open() is real-time safe: pin values are written into
 // the module's variables, texts into fixed slots, and the host callback

@@ -15,7 +15,7 @@
 #include <lv2/core/lv2_util.h>
 
 #include "diagnostics_log.h"
-#include "module_exclusion.h"
+#include "library_exclusion.h"
 #include "worker_mail.h"
 
 SE_EXPORT int32_t SE_CALL getModuleProperties(int32_t index, SEModuleInfo* info) noexcept;

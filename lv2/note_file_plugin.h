@@ -10,7 +10,7 @@
 // restore are the host's other threads. A DAW may run several instances at
 // once on several threads: every module call and every touch of the
 // library's hand-over state is made inside the library's exclusion
-// (module_exclusion.h), through ModuleCalls.
+// (library_exclusion.h), through ModuleCalls.
 #pragma once
 
 #include <atomic>

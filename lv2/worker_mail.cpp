@@ -4,7 +4,7 @@
 #include <new>
 #include <thread>
 
-#include "module_exclusion.h"
+#include "library_exclusion.h"
 
 namespace lv2_adapter {
 

@@ -3,7 +3,7 @@
 // operations and notes, each for one note stream.
 //
 // The mail is written in chunks. A post, made inside the library's
-// exclusion (module_exclusion.h) like every module call it comes from,
+// exclusion (library_exclusion.h) like every module call it comes from,
 // appends to the chunk being filled and, when that is full, takes the next
 // from a free list: no allocation, no lock, any number of instances on any
 // threads. The worker takes the filled chunks out under the exclusion,

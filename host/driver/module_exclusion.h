@@ -1,9 +1,10 @@
-// The module's rule is that calls into the instances of one library never
-// overlap: its module-wide state is shared without synchronisation. A DAW
-// runs the plug-ins of a session on several threads at once, so the adapter
-// keeps that rule itself: every entry into module code, and every touch of
-// the state handed between the module's calls and the worker, happens
-// inside this one exclusion of the library.
+// The module contract: calls into the instances of one library never
+// overlap, since its module-wide state is shared without synchronisation.
+// A host that calls instances from several threads at once (a DAW runs the
+// tracks of a session on several cores) keeps that rule with one
+// ModuleExclusion per library: every entry into module code, and every
+// touch of state handed between the module's calls and other threads,
+// happens inside it.
 //
 // Real-time safe: a holder keeps it for one run's module work or one
 // hand-over (well under a microsecond), and a waiter spins on the flag with
@@ -19,7 +20,7 @@
 #include <immintrin.h>
 #endif
 
-namespace lv2_adapter {
+namespace host {
 
 class ModuleExclusion {
 public:
@@ -44,16 +45,16 @@ private:
     std::atomic<bool> held_{false};
 };
 
-// The library's one exclusion.
-inline ModuleExclusion moduleExclusion;
-
-// Holds the library's exclusion for a scope.
-class Exclusive {
+// Holds an exclusion for a scope.
+class ExclusiveScope {
 public:
-    Exclusive() noexcept { moduleExclusion.lock(); }
-    ~Exclusive() { moduleExclusion.unlock(); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
+    explicit ExclusiveScope(ModuleExclusion& exclusion) noexcept : exclusion_(exclusion) { exclusion_.lock(); }
+    ~ExclusiveScope() { exclusion_.unlock(); }
+    ExclusiveScope(const ExclusiveScope&) = delete;
+    ExclusiveScope& operator=(const ExclusiveScope&) = delete;
+
+private:
+    ModuleExclusion& exclusion_;
 };
 
-}  // namespace lv2_adapter
+}  // namespace host
