@@ -34,6 +34,7 @@ struct TimedMessage {
 struct TempoChange {
     uint64_t tick = 0;
     uint32_t microsecondsPerQuarter = 0;
+    int track = 0;  // the track it came from, counted from 0; writers ignore it
 };
 
 // A whole file as the command-line host needs it.
@@ -91,6 +92,7 @@ struct TrackToWrite {
     std::optional<uint32_t> microsecondsPerQuarter = 500000;
     std::string name;                    // written as a track name event when not empty
     std::vector<TimedMessage> messages;  // in time order
+    std::vector<TempoChange> tempoChanges;  // in time order, each before the messages of its tick
     uint64_t endTick = 0;                // End of Track; not before the last message
 };
 
@@ -105,5 +107,20 @@ std::string writeSong(const TrackToWrite& track);
 // of the song unchanged, then `added`. Throws std::length_error as writeSong
 // does, or when the song already holds as many tracks as a file can count.
 std::string writeSongWithTrack(const Song& song, const TrackToWrite& added);
+
+// The song's tracks a file written with an added track leaves out or
+// replaces, counted from 0.
+struct TrackLayout {
+    std::vector<int> dropped;
+    std::optional<int> replaced;  // the added track takes its place; appended when empty
+};
+
+// As writeSongWithTrack, without the dropped tracks and with `added` in the
+// place of the replaced one.
+std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, const TrackLayout& layout);
+
+// The bytes of a format 1 file of the song's resolution holding `tracks`,
+// written anew (a song cut short, for instance). Throws as writeSong does.
+std::string writeTracks(const Song& song, const std::vector<const TrackToWrite*>& tracks);
 
 }  // namespace vargo::smf

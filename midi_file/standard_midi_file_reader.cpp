@@ -208,7 +208,7 @@ private:
                 return fail("tempo event of " + std::to_string(length) + " bytes instead of 3", error);
             }
             cursor_.readBigEndian(3, tempo);
-            track.tempoChanges.push_back(TempoChange{tick_, tempo});
+            track.tempoChanges.push_back(TempoChange{tick_, tempo, trackNumber_ - 1});
             return true;
         }
         if (type == trackNameType && track.name.empty()) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "standard_midi_file.h"
@@ -53,7 +54,7 @@ void appendTrackChunk(std::string& file, const TrackToWrite& track) {
     const size_t header = file.size();
     file += "MTrk";
     appendBigEndian(file, 0, 4);
-    size_t eventBytes = track.name.size() + 32;
+    size_t eventBytes = track.name.size() + 32 + 8 * track.tempoChanges.size();
     uint64_t previous = 0;
     for (const TimedMessage& timed : track.messages) {
         eventBytes += variableLengthSize(timed.tick - previous) + 1 + channelMessageDataLength(timed.message.status);
@@ -74,7 +75,17 @@ void appendTrackChunk(std::string& file, const TrackToWrite& track) {
     }
 
     uint64_t tick = 0;
+    auto tempo = track.tempoChanges.begin();
+    const auto appendTemposUntil = [&](uint64_t until) {
+        for (; tempo != track.tempoChanges.end() && tempo->tick <= until; ++tempo) {
+            appendVariableLength(events, tempo->tick - tick);
+            tick = tempo->tick;
+            events += "\xFF\x51\x03";
+            appendBigEndian(events, tempo->microsecondsPerQuarter, 3);
+        }
+    };
     for (const TimedMessage& timed : track.messages) {
+        appendTemposUntil(timed.tick);
         appendVariableLength(events, timed.tick - tick);
         tick = timed.tick;
         events += static_cast<char>(timed.message.status);
@@ -83,6 +94,7 @@ void appendTrackChunk(std::string& file, const TrackToWrite& track) {
             events += static_cast<char>(timed.message.data2);
         }
     }
+    appendTemposUntil(track.endTick);
     appendVariableLength(events, track.endTick > tick ? track.endTick - tick : 0);
     events += "\xFF\x2F";
     events += '\0';
@@ -102,17 +114,44 @@ std::string writeSong(const TrackToWrite& track) {
 }
 
 std::string writeSongWithTrack(const Song& song, const TrackToWrite& added) {
-    std::string file;
+    return writeSongWithTrack(song, added, TrackLayout{});
+}
+
+std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, const TrackLayout& layout) {
+    const auto kept = [&](int track) {
+        return layout.replaced != track &&
+               std::find(layout.dropped.begin(), layout.dropped.end(), track) == layout.dropped.end();
+    };
+    size_t count = layout.replaced ? 0 : 1;
     size_t songBytes = 0;
-    for (const std::string& chunk : song.trackChunks) {
-        songBytes += chunk.size();
+    for (size_t i = 0; i < song.trackChunks.size(); ++i) {
+        if (kept(static_cast<int>(i)) || layout.replaced == static_cast<int>(i)) {
+            ++count;
+        }
+        songBytes += kept(static_cast<int>(i)) ? song.trackChunks[i].size() : 0;
     }
+    std::string file;
     file.reserve(14 + songBytes);
-    appendHeader(file, 1, song.trackChunks.size() + 1, song.division.headerWord);
-    for (const std::string& chunk : song.trackChunks) {
-        file += chunk;
+    appendHeader(file, 1, count, song.division.headerWord);
+    for (size_t i = 0; i < song.trackChunks.size(); ++i) {
+        if (layout.replaced == static_cast<int>(i)) {
+            appendTrackChunk(file, added);
+        } else if (kept(static_cast<int>(i))) {
+            file += song.trackChunks[i];
+        }
     }
-    appendTrackChunk(file, added);
+    if (!layout.replaced) {
+        appendTrackChunk(file, added);
+    }
+    return file;
+}
+
+std::string writeTracks(const Song& song, const std::vector<const TrackToWrite*>& tracks) {
+    std::string file;
+    appendHeader(file, 1, tracks.size(), song.division.headerWord);
+    for (const TrackToWrite* track : tracks) {
+        appendTrackChunk(file, *track);
+    }
     return file;
 }
 

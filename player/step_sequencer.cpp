@@ -120,23 +120,42 @@ inline uint32_t Module::loopedPosition(uint32_t position) const noexcept {
     return stepFrom > 0 && asWord(playing::shared.sharedStepFrom) < playing::shared.last_take ? asWord(stepFrom) : 0;
 }
 
+// A note-off in the ring ends the note of the same channel and note number
+// as the note-on: their words differ only in the status constant added to
+// the one note word. A slot no note has reached holds 0, which ends nothing.
+inline bool endsNoteOf(MidiMessageWord noteOff, MidiMessageWord noteOn) noexcept {
+    return noteOff != 0 && ((noteOff - noteOffStatus) & 0xFFFFu) == ((noteOn - noteOnStatus) & 0xFFFFu);
+}
+
 // Sends the prepared note-on and, when the ring is in use, the note-off of
-// the slot the ring moves on to. Without a MIDI Out record the notes count
-// as sent all the same. A slot no note has reached yet holds 0, which is no
-// message.
+// the slot the ring moves on to. A note-off still waiting for an earlier
+// note of the same pitch goes out right before the note-on, and its slot is
+// emptied: sent after it, it would end the new note at once. The slot at
+// ringIndex is left out of that search, as it holds the new note's own
+// note-off (or the one this instance sent last). Without a MIDI Out record
+// the notes count as sent all the same. A slot no note has reached yet
+// holds 0, which is no message.
 void Module::sendPreparedNote() noexcept {
     const MidiMessageWord noteOn = playing::shared.pendingNoteOn;
+    const SEPin* const midiOut = pin(player_pins::midiOut);
     MidiMessageWord noteOff = 0;
     if (nextNoteOff > 0) {
         // A value above the ring's size uses the whole ring, so ringIndex
         // never leaves it.
         const int16_t slotsInUse = nextNoteOff < ringSize ? nextNoteOff : ringSize;
+        for (int16_t slot = 0; slot < slotsInUse; ++slot) {
+            if (slot != ringIndex && endsNoteOf(noteOffRing[slot], noteOn)) {
+                if (midiOut != nullptr) {
+                    midiOut->sendMidi(blockStartTime(), noteOffRing[slot]);
+                }
+                noteOffRing[slot] = 0;
+            }
+        }
         ringIndex = ringIndex + 1 < slotsInUse ? static_cast<int16_t>(ringIndex + 1) : int16_t{0};
         noteOff = noteOffRing[ringIndex];
     }
     playing::shared.kickArmed = false;
     playing::shared.noteState = playing::noteIdle;
-    const SEPin* const midiOut = pin(player_pins::midiOut);
     if (midiOut == nullptr) {
         return;
     }

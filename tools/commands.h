@@ -24,6 +24,9 @@ struct RecordOptions {
     std::optional<int> track;    // only this track, counted from 1
     std::optional<int> channel;  // only this channel, 1 to 16
     bool listTracks = false;     // list the song's tracks and record nothing
+    // The take goes into a new file that replaces the note file, instead of
+    // after the notes it holds.
+    bool replace = false;
 };
 int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err);
 
@@ -33,7 +36,7 @@ struct PlayOptions {
     std::string player;
     double beatsPerMinute = 120.0;
     std::optional<int64_t> kicks;
-    std::optional<int> channel;
+    std::optional<int> channel;  // the channel pin's value: the MIDI channel less one, 0 to 15
     std::optional<int> velocity;
     std::optional<int> stepFrom;
     std::optional<int> stepTo;
@@ -45,6 +48,10 @@ struct PlayOptions {
     std::string kicksFrom;
     std::vector<int> kickNotes;       // empty for General MIDI's bass drums
     std::optional<int> kickChannel;  // 1 to 16
+    // The song's tracks, counted from 1, that the player's track takes the
+    // place of, and that the file leaves out.
+    std::optional<int> replaceTrack;
+    std::vector<int> dropTracks;
     std::string picture;             // a piano roll to draw, when given
     // Leaves the notes sounding at the end as the player left them, instead
     // of ending them one beat after the last kick.

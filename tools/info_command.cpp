@@ -53,6 +53,14 @@ void printModule(const LoadedModule& module, std::ostream& out) {
                       host::flagNames(pin.info.flags)});
     }
     table.print(out, "    ");
+    for (const host::PinDescription& pin : module.pins) {
+        // MIDI counts its channels from 1 and the channel pin from 0.
+        if (pin.name == "channel" && pin.info.datatype == PinTypeEnum && pin.range && pin.range->minimum == 0 &&
+            pin.range->maximum == 15) {
+            out << "    channel: pin values 0 to 15 are MIDI channels 1 to 16; vargo counts channels 1 to 16 "
+                   "(--channel 1 sets the pin to 0)\n";
+        }
+    }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ std::string noteName(int note);
 // drum channel 10, such as "Acoustic Bass Drum"; empty for other notes.
 std::string drumName(int note);
 
+// General MIDI's name of the instrument a program change 0 to 127 chooses
+// (as the wire counts, 0 for "Acoustic Grand Piano"); empty for others.
+std::string programName(int program);
+
 // Says which octave convention noteName follows, for help and listings.
 extern const char* const octaveConvention;
 

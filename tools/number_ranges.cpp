@@ -41,6 +41,29 @@ CLI::Validator wholeNumberIn(int64_t least, int64_t most) {
         range);
 }
 
+std::string midiChannelProblem(long long channel) {
+    if (channel == 0) {
+        return "0 is no MIDI channel: vargo counts channels 1 to 16, as MIDI programs do (the player's channel pin "
+               "takes one less, 0 to 15)";
+    }
+    return channel < 1 || channel > 16 ? std::to_string(channel) + " is no MIDI channel: channels count 1 to 16"
+                                       : std::string();
+}
+
+CLI::Validator midiChannel() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno == ERANGE) {
+                return text + " is no MIDI channel; give one from 1 to 16";
+            }
+            return midiChannelProblem(value);
+        },
+        "1 to 16");
+}
+
 CLI::Validator numberAbove(double floor, double most) {
     const std::string range = "above " + plain(floor) + " and up to " + plain(most);
     return CLI::Validator(

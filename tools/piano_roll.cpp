@@ -49,6 +49,11 @@ std::string escaped(const std::string& text) {
 
 std::string number(double value) { return fixedPoint(value, 2); }
 
+// Kick numbers are centred on their kick in a 9-pixel font, whose digits
+// are about 5.5 pixels wide; two numbers keep this many pixels between them.
+constexpr double kickNumberGap = 4.0;
+double kickNumberHalfWidth(long long number) { return 2.75 * static_cast<double>(std::to_string(number).size()); }
+
 bool isBlackKey(int note) {
     const int pitchClass = note % 12;
     return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
@@ -175,10 +180,14 @@ std::map<int, std::vector<std::pair<long long, long long>>> summaryCells(const P
         std::sort(list.begin(), list.end());
         std::vector<std::pair<long long, long long>>& joined = runs[note];
         for (const auto& span : list) {
-            if (!joined.empty() && span.first <= joined.back().second + 1) {
-                joined.back().second = std::max(joined.back().second, span.second);
-            } else {
+            if (joined.empty() || span.first > joined.back().second) {
                 joined.push_back(span);
+            } else if (span.first == joined.back().second && span.second > span.first) {
+                // A note of the pitch starting where the one before ends, a
+                // repeat: a mark of its own from the next cell.
+                joined.emplace_back(span.first + 1, span.second);
+            } else {
+                joined.back().second = std::max(joined.back().second, span.second);
             }
         }
     }
@@ -316,6 +325,9 @@ private:
             every *= 2;
         }
         svg_ << "<g class=\"kicks\">\n";
+        // Where the last number drawn ends: a number that would overlap it
+        // is left out, as a score leaves out bar numbers.
+        double numbersEnd = -1e9;
         for (auto kick = first; kick != last; ++kick) {
             const long long index = static_cast<long long>(kick - roll_.kicks.begin()) + 1;
             const double at = x(line, *kick);
@@ -326,7 +338,9 @@ private:
                      << "<path class=\"kick\" data-time=\"" << fixedPoint(*kick, 6) << "\" d=\"M " << number(at) << ' '
                      << number(line.rowsBottom() + 23.0) << " l -4 7 l 8 0 z\" fill=\"black\"/>\n";
             }
-            if (index == 1 || index % every == 0) {
+            const double halfWidth = kickNumberHalfWidth(index);
+            if ((index == 1 || index % every == 0) && at - halfWidth >= numbersEnd + kickNumberGap) {
+                numbersEnd = at + halfWidth;
                 svg_ << "<text class=\"kick-number\" x=\"" << number(at) << "\" y=\"" << number(line.top + 15.0)
                      << "\" text-anchor=\"middle\" font-size=\"9\">" << index << "</text>\n";
             }
@@ -376,10 +390,15 @@ private:
     void noteSummary(const Line& line) {
         svg_ << "<g class=\"note-summary\">\n";
         for (const auto& [note, cells] : summaryCells(roll_, line, layout_)) {
-            for (const auto& [first, last] : cells) {
-                svg_ << "<rect x=\"" << number(left + static_cast<double>(first) * layout_.cellPixels) << "\" y=\""
-                     << number(rowTop(line, note) + 2.0) << "\" width=\""
-                     << number(static_cast<double>(last - first + 1) * layout_.cellPixels) << "\" height=\""
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const auto [first, last] = cells[i];
+                // A mark that the next one follows at once ends a pixel
+                // early, so that two notes never look like one.
+                const bool followed = i + 1 < cells.size() && cells[i + 1].first == last + 1;
+                const double width = static_cast<double>(last - first + 1) * layout_.cellPixels - (followed ? 1.0 : 0.0);
+                svg_ << "<rect class=\"summary-mark\" data-note=\"" << note << "\" x=\""
+                     << number(left + static_cast<double>(first) * layout_.cellPixels) << "\" y=\""
+                     << number(rowTop(line, note) + 2.0) << "\" width=\"" << number(width) << "\" height=\""
                      << number(rowHeight - 4.0) << "\" fill=\"#404040\"/>\n";
             }
         }

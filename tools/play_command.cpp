@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "closing_note_offs.h"
+#include "play_report.h"
+#include "song_output.h"
 #include "commands.h"
 #include "distinct_files.h"
 #include "file_bytes.h"
@@ -76,13 +78,14 @@ struct PinValue {
     const char* option;
     const char* pin;
     std::optional<int> value;
+    int optionAbovePin = 0;  // what the option counts above the pin's value: 1 for channels
 };
 
 // Each value given must lie in the range the player declares for its pin.
 std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule& player,
                                                               const PlayOptions& options) {
     const PinValue values[] = {
-        {"--channel", player_pins::name(player_pins::channel), options.channel},
+        {"--channel", player_pins::name(player_pins::channel), options.channel, 1},
         {"--velocity", player_pins::name(player_pins::velocity), options.velocity},
         {"--step-from", player_pins::name(player_pins::stepFrom), options.stepFrom},
         {"--step-to", player_pins::name(player_pins::stepTo), options.stepTo},
@@ -98,10 +101,15 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
         const std::optional<host::EnumRange> range = player.pinNamed(value.pin).range;
         const host::EnumRange limits = range ? *range : host::EnumRange{-32768, 32767};
         if (*value.value < limits.minimum || *value.value > limits.maximum) {
-            throw ToolError(value.option, std::to_string(*value.value) + " is outside the range " +
-                                              std::to_string(limits.minimum) + " to " +
-                                              std::to_string(limits.maximum) + " of the player's \"" + value.pin +
-                                              "\" pin");
+            const std::string pinRange = std::to_string(limits.minimum) + " to " + std::to_string(limits.maximum);
+            throw ToolError(value.option,
+                            value.optionAbovePin == 0
+                                ? std::to_string(*value.value) + " is outside the range " + pinRange +
+                                      " of the player's \"" + value.pin + "\" pin"
+                                : std::to_string(*value.value + value.optionAbovePin) + " is outside the channels " +
+                                      std::to_string(limits.minimum + value.optionAbovePin) + " to " +
+                                      std::to_string(limits.maximum + value.optionAbovePin) + " of the player's \"" +
+                                      value.pin + "\" pin (pin values " + pinRange + ")");
         }
         checked.emplace_back(value.pin, static_cast<int16_t>(*value.value));
     }
@@ -109,33 +117,23 @@ std::vector<std::pair<std::string, int16_t>> checkedPinValues(const LoadedModule
 }
 
 // The player's track: in a file of its own at the even beat's tempo, or
-// added to the song the kicks came from, whose tracks hold the tempo map.
-// The track is given its header fields in place, not copied: a long play
-// holds millions of messages.
-std::string midiFileBytes(const KickPlan& plan, const PlayOptions& options, smf::TrackToWrite& track,
-                          const std::string& playerName) {
-    try {
-        if (!plan.song) {
+// with the song the kicks came from, whose tracks hold the tempo map. The
+// track is given its header fields in place, not copied: a long play holds
+// millions of messages.
+std::string midiFileBytes(PlayRun& played, const PlayOptions& options) {
+    const KickPlan& plan = played.plan;
+    smf::TrackToWrite& track = played.listing.track;
+    if (!plan.song) {
+        try {
             track.ticksPerQuarter = plan.ticksPerQuarter;
             track.microsecondsPerQuarter = static_cast<uint32_t>(std::llround(60e6 / options.beatsPerMinute));
             return smf::writeSong(track);
+        } catch (const std::length_error& tooLong) {
+            throw ToolError(options.output, tooLong.what());
         }
-        track.microsecondsPerQuarter = std::nullopt;
-        track.name = playerName;
-        return smf::writeSongWithTrack(*plan.song, track);
-    } catch (const std::length_error& tooLong) {
-        throw ToolError(options.output, tooLong.what());
     }
-}
-
-std::string resolution(const KickPlan& plan) {
-    if (plan.ticksPerQuarter != 0) {
-        return std::to_string(plan.ticksPerQuarter) + " ticks per quarter note";
-    }
-    const smf::TimeDivision& division = plan.song->division;
-    return std::to_string(division.ticksPerFrame) + " ticks per frame of " +
-           (division.framesPerSecond == 29 ? std::string("29.97") : std::to_string(division.framesPerSecond)) +
-           " frames per second";
+    track.name = played.playerName;
+    return songFileBytes(*plan.song, played.layout, track, played.channel, played.songEndTick, options.output);
 }
 
 // A pin's value as the run used it: given, or the pin's default.
@@ -159,10 +157,12 @@ std::optional<std::pair<int64_t, int64_t>> loopJumpKicks(size_t noteCount, int s
     return std::make_pair(int64_t{loopEnd} + 1, int64_t{loopEnd} - back + 1);
 }
 
-PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& plan, const PlayOptions& options,
-                 const LoadedModule& player, const std::string& playerName, size_t noteCount) {
+PianoRoll rollOf(const PlayRun& played, const PlayOptions& options, const LoadedModule& player) {
+    const Listing& listing = played.listing;
+    const PlayerRun& run = played.run;
+    const KickPlan& plan = played.plan;
     PianoRoll roll;
-    roll.title = options.noteFile + " played by " + playerName + plan.description;
+    roll.title = options.noteFile + " played by " + played.playerName + plan.description;
     const std::string steps = "step_from " + pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom) +
                               ", step_to " + pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo);
     roll.notes.push_back(options.loop ? "loop on (loopit 1): the player loops with " + steps
@@ -177,7 +177,7 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
     }
     const int stepFrom = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepFrom), options.stepFrom).c_str());
     const int stepTo = std::atoi(pinValueUsed(player, player_pins::name(player_pins::stepTo), options.stepTo).c_str());
-    const auto jumps = loopJumpKicks(noteCount, stepFrom, stepTo, options.loop);
+    const auto jumps = loopJumpKicks(played.noteCount, stepFrom, stepTo, options.loop);
     if (jumps) {
         for (int64_t kick = jumps->first; kick < run.kicksSent; kick += jumps->second) {
             roll.loopJumps.push_back(roll.kicks[static_cast<size_t>(kick)]);
@@ -188,13 +188,10 @@ PianoRoll rollOf(const Listing& listing, const PlayerRun& run, const KickPlan& p
     return roll;
 }
 
-}  // namespace
-
-namespace {
-
 // The channel --channel auto chooses: the lowest the song leaves free.
-int freeChannel(const KickPlan& plan, const PlayOptions& options) {
-    const std::optional<int> channel = lowestFreeChannel(plan.song ? channelsOf(*plan.song) : std::set<int>{});
+int freeChannel(const PlayRun& played, const PlayOptions& options) {
+    const std::optional<int> channel =
+        lowestFreeChannel(played.plan.song ? channelsOf(played.keptSong()) : std::set<int>{});
     if (!channel) {
         throw ToolError("--channel", "auto: " + options.kicksFrom +
                                          " plays on every channel but 10; choose one with --channel C");
@@ -202,10 +199,9 @@ int freeChannel(const KickPlan& plan, const PlayOptions& options) {
     return *channel;
 }
 
-}  // namespace
-
-int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
-    PlayOptions options = given;
+// Inputs and outputs are distinct files, and the note file one the player
+// can load. Answers its number of notes.
+size_t checkFiles(const PlayOptions& options) {
     std::vector<NamedFile> inputs = {{"the note file", options.noteFile}, {"the player module", options.player}};
     if (!options.kicksFrom.empty()) {
         inputs.push_back({"the song", options.kicksFrom});
@@ -215,12 +211,21 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         outputs.push_back({"the picture", options.picture});
     }
     refuseOutputsThatAreInputs(inputs, outputs);
-    const size_t noteCount = checkNoteFile(options.noteFile);
-    const KickPlan plan = options.kicksFrom.empty() ? evenBeatPlan(options, noteCount) : songPlan(options);
+    return checkNoteFile(options.noteFile);
+}
+
+// The channel pin: given, the lowest free one for auto, or in the place of
+// a replaced track, that track's channel.
+void chooseChannel(PlayOptions& options, PlayRun& played) {
     if (options.autoChannel) {
-        options.channel = freeChannel(plan, options);
+        options.channel = freeChannel(played, options);
+    } else if (!options.channel && played.layout.replaced) {
+        options.channel = firstNoteChannel(*played.plan.song, *played.layout.replaced);
+        played.channelOfReplacedTrack = options.channel.has_value();
     }
-    const LoadedModule player = loadModule(options.player);
+}
+
+PlayerSettings settingsOf(const PlayOptions& options, const KickPlan& plan, const LoadedModule& player) {
     PlayerSettings settings;
     settings.noteFile = moduleFileName(options.noteFile);
     settings.sampleRate = options.sampleRate;
@@ -229,88 +234,70 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     settings.endSample = plan.endSample;
     settings.endsWhenSilent = plan.endsWhenSilent;
     settings.enumPins = checkedPinValues(player, options);
+    return settings;
+}
+
+// Runs the player, ends the notes still sounding unless --hold-last, and
+// lists what it sent. With --kicks and a song, the song ends one beat after
+// the last kick too.
+void play(PlayRun& played, const PlayOptions& options, const LoadedModule& player) {
+    const PlayerSettings settings = settingsOf(options, played.plan, player);
+    played.channel = std::atoi(pinValueUsed(player, player_pins::name(player_pins::channel), options.channel).c_str());
+    played.run = runPlayer(player, settings);
+    PlayerRun& run = played.run;
+    if (run.messages.empty()) {
+        refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
+        throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
+    }
+    const KickPlan& plan = played.plan;
+    if (plan.song && options.kicks && run.kicksSent == *options.kicks) {
+        const int64_t end = plan.beatAfter(plan.schedule.pulseBlockStart(run.kicksSent - 1));
+        played.songEndTick = plan.tickAt(end);
+        run.endTime = static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
+    }
+    played.closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
+    played.listing = listMessages(run, plan, options.sampleRate);
+    // The listing holds every message now; a long play needs the room.
+    std::vector<PlayedMessage>().swap(run.messages);
+    played.playerName = nameInSentence(player.properties.name);
+}
+
+// The MIDI file and the picture, each written whole before either replaces
+// what its name held.
+void writeOutputs(PlayRun& played, const PlayOptions& options, const LoadedModule& player,
+                  PendingOutput& midiFile, std::optional<PendingOutput>& picture) {
+    midiFile.write(midiFileBytes(played, options));
+    if (picture) {
+        const PianoRoll roll = rollOf(played, options, player);
+        played.pictureIsSummary = drawnAsSummary(roll);
+        picture->write(pictureBytes(pianoRollSvg(roll), options.picture));
+        picture->commit();
+    }
+    midiFile.commit();
+}
+
+}  // namespace
+
+int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
+    PlayOptions options = given;
+    PlayRun played;
+    played.noteCount = checkFiles(options);
+    played.plan = options.kicksFrom.empty() ? evenBeatPlan(options, played.noteCount) : songPlan(options);
+    if (played.plan.song) {
+        played.layout = trackLayoutOf(*played.plan.song, options);
+        played.songKept = songKept(*played.plan.song, played.layout);
+    }
+    chooseChannel(options, played);
+    const LoadedModule player = loadModule(options.player);
     PendingOutput midiFile(options.output);
     std::optional<PendingOutput> picture;
     if (!options.picture.empty()) {
         checkPictureFormat(options.picture);
         picture.emplace(options.picture);
     }
-
-    PlayerRun run = runPlayer(player, settings);
-    if (run.messages.empty()) {
-        refuseHeldNoteFile(options.noteFile, tryHolding(options.noteFile));
-        throw ToolError(options.noteFile, "the player module sent nothing: it could not load the note file");
-    }
-    const ClosingNoteOffs closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
-    Listing listing = listMessages(run, plan, options.sampleRate);
-    // The listing holds every message now; a long play needs the room.
-    std::vector<PlayedMessage>().swap(run.messages);
-    const std::string playerName = nameInSentence(player.properties.name);
-    midiFile.write(midiFileBytes(plan, options, listing.track, playerName));
-    bool summary = false;
-    if (picture) {
-        const PianoRoll roll = rollOf(listing, run, plan, options, player, playerName, noteCount);
-        summary = drawnAsSummary(roll);
-        picture->write(pictureBytes(pianoRollSvg(roll), options.picture));
-        picture->commit();
-    }
-    midiFile.commit();
-
-    out << options.noteFile << ": " << noteCount << " notes played by " << playerName << plan.description
-        << ", " << fixedPoint(options.sampleRate, 0) << " Hz, blocks of " << options.blockLength << " samples\n";
-    listing.print(out, "  ");
-    out << options.output << ": ";
-    if (plan.song) {
-        out << counted(plan.song->trackCount, " track", " tracks") << " of " << options.kicksFrom
-            << " and one more of ";
-    }
-    out << listing.track.messages.size() << " messages from " << counted(run.kicksSent, " kick", " kicks") << ", "
-        << resolution(plan) << (plan.endsWhenSilent ? "; the sequence played out" : "") << '\n';
-    if (plan.schedule.mergedKicks() > 0) {
-        out << counted(plan.schedule.mergedKicks(), " kick", " kicks")
-            << " merged into the kick before: within two blocks of it, the player cannot see a new kick "
-               "(KICK must be low at a block start in between)\n";
-    }
-    if (plan.song && run.silentKicks > 0) {
-        out << counted(run.silentKicks, " kick", " kicks")
-            << " found the sequence played out and sent nothing (--loop repeats it)\n";
-    }
-    if (picture) {
-        out << options.picture << ": a piano roll of "
-            << counted(static_cast<int64_t>(listing.bars.size()), " note", " notes") << " and "
-            << counted(run.kicksSent, " kick", " kicks")
-            << (summary ? ", drawn as a summary: too long to draw note by note in a picture that opens anywhere" : "")
-            << '\n';
-    }
-    if (listing.leftOut > 0) {
-        out << listing.leftOut
-            << " words the player sent are not MIDI messages (note bytes of 128 or more) and are left out of the "
-               "file\n";
-    }
-    if (closing.count > 0) {
-        out << "vargo ended " << counted(static_cast<int64_t>(closing.count), " note", " notes")
-            << " still sounding at " << fixedPoint(closing.time / options.sampleRate, 3)
-            << " s, one beat after the last kick that played (--hold-last leaves "
-            << (closing.count == 1 ? "it" : "them") << " sounding, as the player does)\n";
-    }
-    if (options.autoChannel) {
-        out << "--channel auto: the player plays on channel " << *options.channel + 1 << " (pin value "
-            << *options.channel << ")"
-            << (plan.song ? ", the lowest channel " + options.kicksFrom + " leaves free" : std::string()) << '\n';
-    }
-    if (plan.song) {
-        const std::string collision = channelCollision(
-            *plan.song, options.kicksFrom, std::atoi(pinValueUsed(player, player_pins::name(player_pins::channel), options.channel).c_str()),
-            listing.bars);
-        if (!collision.empty()) {
-            err << "warning: " << collision << '\n';
-        }
-    }
-    if (listing.stillSounding > 0) {
-        out << listing.stillSounding
-            << (listing.stillSounding == 1 ? " note is" : " notes are")
-            << " still sounding at the end: the player sends each note-off with a later kick\n";
-    }
+    play(played, options, player);
+    writeOutputs(played, options, player, midiFile, picture);
+    reportPlay(played, options, out, err);
     return 0;
 }
 

@@ -19,13 +19,16 @@ const char* const playFooter =
     "the run ends when the sequence has played out. The MIDI file is a one-track file with every\n"
     "message the player sent at the time of its block, at 480 ticks per quarter note and the\n"
     "tempo of --bpm. The pin values are checked against the ranges the player declares.\n"
-    "Channels are listed 1 to 16; the channel pin counts 0 to 15.\n"
+    "Channels count 1 to 16, in the options as in the listings; the channel pin takes one less, 0 to 15.\n"
     "With --kicks-from SONG.mid the kicks come from a real beat instead: one at every note-on of the\n"
     "drum notes --kick-note (35 and 36, General MIDI's bass drums, unless given) on --kick-channel\n"
     "(10, the drum channel), at the song's own times, for the length of the song or --kicks. A note-on\n"
     "of velocity 0 ends a note and is no kick. The player sees a kick only when KICK was low at the\n"
     "block start before it, so a kick within two blocks of the one before is merged into it. The MIDI\n"
-    "file holds the song's own tracks unchanged and one more with what the player sent.\n"
+    "file holds the song's own tracks unchanged and one more with what the player sent; --replace-track N\n"
+    "puts the player's track in the place of track N, with that track's name, program and channel, and\n"
+    "--drop-track N leaves track N out. With --kicks the file ends one beat after the last kick: every\n"
+    "track is cut there (keeping its name, tempo changes and channel messages), its notes released.\n"
     "When the kicks stop, the player has not yet sent the note-offs still due: vargo ends those notes\n"
     "one beat after the last kick that played, so that no note drones on (--hold-last does not).\n"
     "The player's notes on a channel the song plays on too sound on the same instrument: vargo warns\n"
@@ -58,9 +61,18 @@ void addPlayCommand(CLI::App& app, int& status) {
         ->needs(kicksFrom);
     play->add_option("--kick-channel", options->kickChannel, "The channel of the drum notes, 1 to 16 (default 10)")
         ->type_name("C")
-        ->check(wholeNumberIn(1, 16))
+        ->check(midiChannel())
         ->needs(kicksFrom);
-    play->add_option("--kicks", options->kicks, "Number of kicks to send")
+    play->add_option("--replace-track", options->replaceTrack,
+                     "The player's track takes the place of this track of the song, counted from 1, with its "
+                     "name, program and (without --channel) channel")
+        ->type_name("N")
+        ->needs(kicksFrom);
+    play->add_option("--drop-track", options->dropTracks,
+                     "Leave this track of the song out of the file, counted from 1; repeat for more")
+        ->type_name("N")
+        ->needs(kicksFrom);
+    play->add_option("--kicks", options->kicks, "Number of kicks to send; the file then ends one beat after the last")
         ->type_name("N")
         ->check(wholeNumberIn(1, std::numeric_limits<int32_t>::max()));
     play->add_option_function<std::string>(
@@ -78,11 +90,16 @@ void addPlayCommand(CLI::App& app, int& status) {
                    used = 0;
                }
                if (used == 0 || used != text.size()) {
-                   throw CLI::ValidationError("--channel", text + " is neither a channel pin value, 0 to 15, nor auto");
+                   throw CLI::ValidationError("--channel", text + " is neither a MIDI channel, 1 to 16, nor auto");
                }
-               options->channel = value;
+               const std::string problem = midiChannelProblem(value);
+               if (!problem.empty()) {
+                   throw CLI::ValidationError("--channel", problem);
+               }
+               options->channel = value - 1;
            },
-           "The channel pin, 0 to 15 (default 0), or auto: the lowest channel the --kicks-from song leaves free")
+           "The MIDI channel, 1 to 16 (default 1; the channel pin takes one less), or auto: the lowest channel the "
+           "--kicks-from song leaves free")
         ->type_name("C");
     play->add_option("--velocity", options->velocity, "The velocity pin, 0 to 127 (default 55)")->type_name("V");
     play->add_option("--step-from", options->stepFrom, "The step_from pin: where a loop starts again")

@@ -96,12 +96,21 @@ int runRecord(const RecordOptions& options, std::ostream& out, std::ostream& err
         throw ToolError(options.output, "is a device or named pipe, not a note file: the recorder appends notes to a "
                                         "file that keeps them");
     }
-    const std::string before = pending.targetContent();
-    const std::string kind = midiFileKind(before);
+    const std::string held = pending.targetContent();
+    const std::string kind = midiFileKind(held);
     if (!kind.empty()) {
         throw ToolError(options.output, "is " + kind +
                                             ", not a note file; record appends notes to a note file and leaves this "
                                             "one as it is: give the take a name of its own, such as take.vargo");
+    }
+    // The recorder appends to a copy of the file, or to an empty file that
+    // replaces it.
+    const std::string before = options.replace ? std::string() : held;
+    if (!held.empty()) {
+        out << options.output << " already holds " << counted(held.size(), " note", " notes")
+            << (options.replace ? ": the take replaces them\n"
+                                : ": the take goes after them (--replace records it into a new file that takes "
+                                  "this one's place)\n");
     }
     pending.write(before);
     const std::string take = moduleFileName(pending.temporaryPath());

@@ -15,7 +15,8 @@ const char* const recordFooter =
     "between blocks, with REC held high. So a note-on of velocity 0 is recorded as a note like\n"
     "any other, as the recorder records it. Many MIDI files and keyboards write note releases\n"
     "that way: --zero-velocity-as-note-off turns such note-ons into note-offs before they reach\n"
-    "the recorder. Like the recorder itself, record appends to a note file that already exists.\n"
+    "the recorder. Like the recorder itself, record appends to a note file that already exists, and\n"
+    "says so before it records; --replace records into a new file that then replaces it, at once.\n"
     "--track and --channel feed only the messages of one track or one channel (or both), to take\n"
     "the melody without the drums; --list-tracks shows what each track holds.";
 
@@ -34,13 +35,16 @@ void addRecordCommand(CLI::App& app, int& status) {
         ->check(wholeNumberIn(1, 65535));
     record->add_option("--channel", options->channel, "Record only this channel, 1 to 16")
         ->type_name("C")
-        ->check(wholeNumberIn(1, 16));
+        ->check(midiChannel());
     record->add_flag("--list-tracks", options->listTracks,
-                     "List the song's tracks with their names, channels, note-ons and drums, and record nothing");
+                     "List the song's tracks with their names, channels, General MIDI programs, pitch ranges, note-ons "
+                     "and drums, and record nothing");
     options->recorder = nameFromCodePage(defaultModuleFile("VARGO_REC_1"));
     record->add_option("--recorder", options->recorder, "Recorder module file")
         ->type_name("PATH")
         ->capture_default_str();
+    record->add_flag("--replace", options->replace,
+                     "Record into a new note file that replaces the one named, instead of after its notes");
     record->add_flag("--zero-velocity-as-note-off", options->zeroVelocityAsNoteOff,
                      "Turn note-ons of velocity 0 into note-offs before they reach the recorder");
     record->footer(recordFooter);

@@ -79,10 +79,7 @@ public:
         made.sent = sent();
         if (const std::optional<int> note = playback_.kick()) {
             ring_.prepared(noteMessage(0x80, *note));
-            made.expected.push_back(noteMessage(0x90, *note));
-            if (const MidiMessageWord noteOff = ring_.kicked(nextNoteOff_)) {
-                made.expected.push_back(noteOff);
-            }
+            made.expected = ring_.kicked(nextNoteOff_, noteMessage(0x90, *note));
         }
         return made;
     }
@@ -128,8 +125,8 @@ private:
     const int32_t kick_;
     const int32_t playFile_;
     host::HostInstance instance_;
-    PlaybackModel playback_;
-    RingModel ring_;
+    note_model::PlaybackModel playback_;
+    note_model::RingModel ring_;
     int nextNoteOff_ = 0;
 };
 
@@ -188,7 +185,12 @@ CheckOutcome checkStopSilent(CheckContext& context) {
 
 CheckOutcome checkPlayback(CheckContext& context) {
     const std::string name = "model.vargo";
-    const std::string notes = writeRandomNotes(context.random(), name);
+    std::string notes = writeRandomNotes(context.random(), name);
+    // A pitch repeated at once and one after another note: a repeat ends the
+    // earlier note first, which the model says too.
+    notes[1] = notes[0];
+    notes[4] = notes[2];
+    writeNoteFile(name, notes);
     int kicks = 0;
     for (const int nextNoteOff : {0, 1, 3, 20}) {
         PlayerSession session(context);
@@ -206,7 +208,8 @@ CheckOutcome checkPlayback(CheckContext& context) {
         session.close();
     }
     return pass(std::to_string(kicks) + " kicks through a note file of " + std::to_string(fileNotes) +
-                " notes, with next noteoff 0, 1, 3 and 20, send the notes and note-offs the model says");
+                " notes, repeated pitches among them, with next noteoff 0, 1, 3 and 20, send the notes and "
+                "note-offs the model says");
 }
 
 }  // namespace validator

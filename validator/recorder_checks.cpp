@@ -89,7 +89,7 @@ private:
     const int32_t rec_;
     const int32_t outFile_;
     host::HostInstance instance_;
-    RecordingModel model_;
+    note_model::RecordingModel model_;
 };
 
 std::string notes(size_t count) { return std::to_string(count) + (count == 1 ? " note" : " notes"); }

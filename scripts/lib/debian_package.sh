@@ -26,7 +26,7 @@ debian_package() {
         "$root"/usr/lib/vargo/*.so "$root"/usr/lib/lv2/vargo.lv2/*.so
 
     (cd "$project_root/docs" &&
-        pandoc guide.md --from gfm --to html5 --standalone --self-contained \
+        pandoc guide.md --from gfm --to html5 --standalone --self-contained --css guide.css \
             --metadata pagetitle="The VARGO note modules: a guide for musicians" -o "$doc/guide.html") || return 1
     install -m 644 "$project_root/examples/melody.mid" "$project_root/examples/melody.vargo" \
         "$project_root/examples/beat.mid" "$doc/examples/"

@@ -1,4 +1,5 @@
-// The delay ring: which note-off each kick sends after its note-on, and when.
+// The delay ring: which note-off each kick sends after its note-on, and when;
+// a repeated pitch ends the earlier note first.
 #include "player_fixture.h"
 
 namespace {
@@ -72,6 +73,86 @@ TEST_F(PlayerTest, LoweringNextNoteOffWrapsTheRingAndStrandsTheHigherSlots) {
     EXPECT_EQ(kicks(*player, 4), Messages({on(18), off(14), on(19), off(15), on(20), off(16), on(21), off(17)}));
     // Slot 5 still holds note 5's note-off.
     EXPECT_EQ(kick(*player), Messages({on(22), off(5)}));
+}
+
+// A note of the pitch of one whose note-off still waits in the ring: that
+// note-off goes out first, right before the note-on, and its slot is emptied,
+// so that the new note sounds until its own note-off.
+struct RepeatCase {
+    const char* name;
+    int16_t nextNoteOff;
+    std::vector<int> notes;
+    Messages sent;
+};
+
+class RepeatedPitch : public PlayerTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatedPitch, EndsTheEarlierNoteBeforeTheNewOne) {
+    auto player = openPlayer();
+    player->setEnum(player_pins::nextNoteOff, GetParam().nextNoteOff);
+    std::string bytes;
+    for (const int note : GetParam().notes) {
+        bytes += static_cast<char>(note);
+    }
+    loadNotes(*player, bytes);
+    EXPECT_EQ(kicks(*player, static_cast<int>(GetParam().notes.size())), GetParam().sent);
+}
+
+Messages withTwentyKicksAfterARepeat() {
+    // 60 61 60, then counting on from 63: the repeat ends note 0 at kick 3,
+    // so kick 20, which reaches note 0's slot, sends no note-off.
+    Messages sent = {noteOn(60), noteOn(61), noteOff(60), noteOn(60)};
+    for (int kick = 4; kick <= 20; ++kick) {
+        sent.push_back(noteOn(59 + kick));
+    }
+    sent.push_back(noteOn(80));
+    sent.push_back(noteOff(61));
+    return sent;
+}
+
+std::vector<int> twentyOneNotesWithARepeat() {
+    std::vector<int> notes = {60, 61, 60};
+    for (int note = 63; note <= 80; ++note) {
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rings, RepeatedPitch,
+    ::testing::Values(
+        RepeatCase{"SameKickKeepsItsOrder", 1, {60, 60}, {noteOn(60), noteOff(60), noteOn(60), noteOff(60)}},
+        RepeatCase{"NextKick",
+                   2,
+                   {60, 60, 60, 64, 64, 67},
+                   {noteOn(60), noteOff(60), noteOn(60), noteOff(60), noteOn(60), noteOn(64), noteOff(60),
+                    noteOff(64), noteOn(64), noteOn(67), noteOff(64)}},
+        RepeatCase{"TwoKicksLater",
+                   3,
+                   {60, 60, 60, 60},
+                   {noteOn(60), noteOff(60), noteOn(60), noteOff(60), noteOn(60), noteOff(60), noteOn(60)}},
+        RepeatCase{"XYX",
+                   3,
+                   {60, 62, 60, 62, 64},
+                   {noteOn(60), noteOn(62), noteOff(60), noteOn(60), noteOff(62), noteOn(62), noteOn(64),
+                    noteOff(60)}},
+        RepeatCase{"WholeRing", 20, twentyOneNotesWithARepeat(), withTwentyKicksAfterARepeat()}),
+    [](const ::testing::TestParamInfo<RepeatCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PlayerTest, ARepeatEndsOnlyNoteOffsInTheSlotsInUse) {
+    auto player = openPlayer();
+    player->setEnum(player_pins::nextNoteOff, 20);
+    std::string bytes = countingNotes(12) + noteBytes({61, 67, 90});
+    loadNotes(*player, bytes);
+    kicks(*player, 12);  // ringIndex is now 12, slots 0 to 11 hold notes 60 to 71
+    player->setEnum(player_pins::nextNoteOff, 5);
+    // 61 waits in slot 1, within the five slots in use: it ends first, and
+    // the kick wraps to slot 0 as before.
+    EXPECT_EQ(kick(*player), Messages({noteOff(61), noteOn(61), noteOff(60)}));
+    // 67 waits in slot 7, which the ring no longer reaches; slot 1, emptied,
+    // sends nothing.
+    EXPECT_EQ(kick(*player), Messages({noteOn(67)}));
+    EXPECT_EQ(kick(*player), Messages({noteOn(90), noteOff(62)}));
 }
 
 TEST_F(PlayerTest, EachMessageAsksTheHostForItsTimeAndGoesOutOnMidiOut) {

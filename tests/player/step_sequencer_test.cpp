@@ -138,8 +138,9 @@ TEST_F(PlayerTest, StopDropsAPreparedNoteAndItsNoteOff) {
     runBlock(*player, high, low, low);    // prepares 62
     runBlock(*player, high, high, high);  // STOP wins over PLAY and KICK
     EXPECT_EQ(sent(*player), std::vector<MidiMessageWord>({noteOn(60)}));
-    // From the first note again; the note-off already in the ring goes out.
-    EXPECT_EQ(kick(*player), std::vector<MidiMessageWord>({noteOn(60), noteOff(60)}));
+    // From the first note again; the note-off already in the ring goes out,
+    // before the note-on, as it ends the earlier note of the same pitch.
+    EXPECT_EQ(kick(*player), std::vector<MidiMessageWord>({noteOff(60), noteOn(60)}));
 }
 
 TEST_F(PlayerTest, StopWithPlayPreparesNothingButKickStillArms) {

@@ -206,7 +206,7 @@ void StressPatch::changeSettings() {
     Player& player = anyOf(players_);
     player.channel = static_cast<int16_t>(chance(16));
     player.velocity = static_cast<int16_t>(chance(128));
-    player.nextNoteOff = static_cast<int16_t>(chance(RingModel::size + 1));
+    player.nextNoteOff = static_cast<int16_t>(chance(note_model::RingModel::size + 1));
     player.instance->setEnum(player_pins::channel, player.channel);
     player.instance->setEnum(player_pins::velocity, player.velocity);
     player.instance->setEnum(player_pins::nextNoteOff, player.nextNoteOff);
@@ -233,10 +233,7 @@ void StressPatch::kick() {
     std::vector<MidiMessageWord> expected;
     if (const std::optional<int> note = playback_.kick()) {
         player.ring.prepared(noteOff(*note, player.velocity, player.channel));
-        expected.push_back(noteOn(*note, player.velocity, player.channel));
-        if (const MidiMessageWord noteOff = player.ring.kicked(player.nextNoteOff)) {
-            expected.push_back(noteOff);
-        }
+        expected = player.ring.kicked(player.nextNoteOff, noteOn(*note, player.velocity, player.channel));
         ++notesPlayed_;
     }
     std::vector<MidiMessageWord> sent;

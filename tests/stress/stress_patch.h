@@ -47,7 +47,7 @@ private:
         int16_t channel = 0;
         int16_t velocity = defaultVelocity;
         int16_t nextNoteOff = 0;
-        RingModel ring;
+        note_model::RingModel ring;
     };
 
     int chance(int range) { return std::uniform_int_distribution<int>(0, range - 1)(random_); }
@@ -76,8 +76,8 @@ private:
     std::unique_ptr<host::ModuleFile> playerLibrary_;
     std::vector<Recorder> recorders_;
     std::vector<Player> players_;
-    RecordingModel recording_;
-    PlaybackModel playback_;
+    note_model::RecordingModel recording_;
+    note_model::PlaybackModel playback_;
     size_t notesPlayed_ = 0;
     size_t blocksRun_ = 0;
     size_t instancesMade_ = 0;

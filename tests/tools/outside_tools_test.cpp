@@ -37,7 +37,7 @@ TEST_F(CommandTest, PlayedFilesReadBackWithMidoAsThePlayerSentThem) {
     writeFile("notes.vargo", "\x3C\x3E\x40");
     const tool_tests::ProgramRun played = runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(),
                                                     "--sample-rate", "48000", "--next-noteoff", "2", "--channel",
-                                                    "2", "--velocity", "90"});
+                                                    "3", "--velocity", "90"});
     ASSERT_EQ(played.status, 0) << played.err;
     const tool_tests::ProgramRun read =
         runProgram(python, {sourceFolder + "/tests/tools/midi_events.py", folder.file("out.mid")});
@@ -79,6 +79,46 @@ TEST_F(CommandTest, PlayedFilesRenderToSoundWithASynthesizer) {
     EXPECT_GT(rms, 20.0) << "the rendered melody is all but silent";
 }
 
+// The RMS of 16-bit stereo samples from `from` to `to` seconds at 44.1 kHz.
+double rmsBetween(const std::string& raw, double from, double to) {
+    const size_t first = static_cast<size_t>(from * 44100.0) * 4;
+    const size_t last = std::min(raw.size(), static_cast<size_t>(to * 44100.0) * 4);
+    double sumOfSquares = 0.0;
+    size_t samples = 0;
+    for (size_t i = first; i + 1 < last; i += 2, ++samples) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+        sumOfSquares += static_cast<double>(sample) * sample;
+    }
+    return samples == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(samples));
+}
+
+// Repeated pitches, with each note held over one or two kicks: a synth
+// hears every kick's note, the repeats too, for the length of its beat.
+TEST_F(CommandTest, EveryKicksNoteSoundsThroughASynthesizerRepeatedPitchesToo) {
+    REQUIRE_OR_SKIP(std::filesystem::exists("/usr/bin/fluidsynth"), "fluidsynth");
+    const std::string soundFont = installedSoundFont();
+    REQUIRE_OR_SKIP(!soundFont.empty(), "timgm6mb-soundfont");
+    writeFile("notes.vargo", "\x3C\x3C\x3C\x40\x40\x43");
+    for (const char* nextNoteOff : {"2", "3"}) {
+        SCOPED_TRACE(std::string("--next-noteoff ") + nextNoteOff);
+        ASSERT_EQ(runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--next-noteoff",
+                            nextNoteOff, "--velocity", "100"})
+                      .status,
+                  0);
+        const tool_tests::ProgramRun rendered =
+            runProgram("/usr/bin/fluidsynth", {"-n", "-i", "-q", "-g", "1.0", "-F", folder.file("out.raw"), "-T",
+                                               "raw", "-O", "s16", "-r", "44100", soundFont, folder.file("out.mid")});
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const std::string raw = fileBytes("out.raw");
+        // At 120 beats per minute a kick every half second; the last part of
+        // each beat, where a note ended at its start would long be silent
+        // (an RMS of some 30 against some 1000).
+        for (int kick = 0; kick < 6; ++kick) {
+            EXPECT_GT(rmsBetween(raw, kick * 0.5 + 0.3, kick * 0.5 + 0.5), 200.0) << "kick " << kick + 1;
+        }
+    }
+}
+
 TEST_F(CommandTest, TheExampleMelodyIsWhatItsScriptWrites) {
     REQUIRE_OR_SKIP(pythonHasMido(), "python3-mido");
     const tool_tests::ProgramRun made =
@@ -112,6 +152,19 @@ TEST_F(CommandTest, TheExampleNoteFileIsTheRecordingOfTheExampleMelody) {
 // a Debian package: five tracks at 192 ticks per quarter note, ten minutes
 // long, with 1802 bass drum note-ons on channel 10.
 const char* const realBeat = "/usr/share/planetblupi/music/music004.mid";
+
+// Its tracks are named only "Track7" to "Track10": the listing tells them
+// apart by instrument and pitches.
+TEST_F(CommandTest, TheTracksOfARealSongAreToldApartByProgramAndPitches) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
+    const tool_tests::ProgramRun listed = runVargo({"record", realBeat, "--list-tracks"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const char* row : {"  2      Track7      7         Electric Guitar (muted)  G#2 to E5  2961      no\n",
+                            "  3      Track8      8         Clavi                    F2 to F4   2246      no\n",
+                            "  5      Track10     10        drums                    -          5196      yes\n"}) {
+        EXPECT_NE(listed.out.find(row), std::string::npos) << listed.out;
+    }
+}
 
 TEST_F(CommandTest, AMelodySteppedByARealDrumTrackSoundsOneNoteOnPerKickAtTheKicksTime) {
     REQUIRE_OR_SKIP(std::filesystem::exists(realBeat), "planetblupi-music-midi");
@@ -343,6 +396,17 @@ TEST_F(PictureTest, APictureOfWhatThePlayerSentShowsEachNoteInItsRowAndEveryKick
     EXPECT_GT(facts.pngDark, 2000) << "the rendered picture shows its bars, names and marks";
 }
 
+// Repeated pitches held over a kick: each repeat is a bar of its own, from
+// its kick to the next but one, as a synth plays it.
+TEST_F(PictureTest, RepeatedPitchesAreBarsOfTheirOwn) {
+    REQUIRE_OR_SKIP(std::filesystem::exists(svgRenderer), "librsvg2-bin");
+    REQUIRE_OR_SKIP(pythonHasPil(), "python3-pil");
+    const PictureFacts facts =
+        playedPicture("\x3C\x3C\x3C\x40\x40\x43", {"--sample-rate", "48000", "--next-noteoff", "2"});
+    expectBarsInPlace(facts, {{60, 0.0, 0.5}, {60, 0.5, 1.0}, {60, 1.0, 1.5}, {64, 1.5, 2.0}, {64, 2.0, 2.5},
+                              {67, 2.5, 3.0}});
+}
+
 // Thirty seconds wrap into lines of twelve, like a score: each line names
 // the pitches it shows, numbers its kicks and marks where the loop goes back.
 TEST_F(PictureTest, APictureOfALongPlayWrapsIntoLinesEachWithItsNamesNumbersAndLoopJumps) {
@@ -463,7 +527,7 @@ TEST_F(CommandTest, AWholeSongRendersThroughASynthesizerAndFallsSilentAfterTheLa
               0);
     // Channel 9 of the song holds a bass that sounds until its note-off.
     const tool_tests::ProgramRun played =
-        runVargo({"play", "melody.vargo", "--kicks-from", realBeat, "--loop", "--next-noteoff", "3", "--channel", "8",
+        runVargo({"play", "melody.vargo", "--kicks-from", realBeat, "--loop", "--next-noteoff", "3", "--channel", "9",
                   "-o", "song.mid", "--picture", "song.svg", "--player", playerPath()});
     ASSERT_EQ(played.status, 0) << played.err;
     const double lastKick = lastNoteOnSeconds(played.out);

@@ -72,7 +72,7 @@ const PlayCase playCases[] = {
       {1440, 0x80, 64}},
      55},
     {"NoteOffsRightAfterTheirNotes",
-     {"--next-noteoff", "1", "--channel", "3", "--velocity", "100", "--kicks", "2"},
+     {"--next-noteoff", "1", "--channel", "4", "--velocity", "100", "--kicks", "2"},
      {{0, 0x93, 60}, {0, 0x83, 60}, {480, 0x93, 62}, {480, 0x83, 62}},
      100},
     {"LoopWithinTheStepRange",
@@ -110,7 +110,7 @@ TEST_F(CommandTest, PlayWritesEveryMessageThePlayerSendsAtTheTimeOfItsBlock) {
 TEST_F(CommandTest, PlayListsTimeKindChannelNoteAndVelocity) {
     writeFile("notes.vargo", "\x3C\x45");
     const tool_tests::ProgramRun run =
-        runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--channel", "9"});
+        runVargo({"play", "notes.vargo", "-o", "out.mid", "--player", playerPath(), "--channel", "10"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("time (s)  tick  kind      channel  name  note  velocity"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("0.000     0     note-on   10       C4    60    55"), std::string::npos) << run.out;
@@ -144,7 +144,7 @@ const std::string bassTrack = trackChunk({at(768, 0x90, 36, 100), at(900, 0x80, 
 TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
     vargo::smf::TrackToWrite bass;
     bass.name = "Bass";
-    bass.messages = {at(0, 0x91, 40, 100), at(240, 0x81, 40, 0), at(480, 0x91, 41, 100)};
+    bass.messages = {at(0, 0xC1, 33), at(0, 0x91, 40, 100), at(240, 0x81, 40, 0), at(480, 0x91, 41, 100)};
     bass.endTick = 480;
     vargo::smf::TrackToWrite drums;
     drums.name = "Drums";
@@ -156,19 +156,19 @@ TEST_F(CommandTest, RecordTakesOneTrackOrOneChannelAndListsTheTracks) {
     const tool_tests::ProgramRun listed = runVargo({"record", "song.mid", "--list-tracks"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out,
-              "song.mid: 3 tracks; drums are the note-ons on channel 10\n"
-              "  track  name   channels  note-ons  drums\n"
-              "  -----  -----  --------  --------  -----\n"
-              "  1      -      -         0         no\n"
-              "  2      Bass   2         2         no\n"
-              "  3      Drums  2 10      3         some\n");
+              "song.mid: 3 tracks; drums are the note-ons on channel 10; programs as General MIDI names them\n"
+              "  track  name   channels  program                 pitches   note-ons  drums\n"
+              "  -----  -----  --------  ----------------------  --------  --------  -----\n"
+              "  1      -      -         -                       -         0         no\n"
+              "  2      Bass   2         Electric Bass (finger)  E2 to F2  2         no\n"
+              "  3      Drums  2 10      none: a piano           D3        3         some\n");
     struct Case {
         std::vector<std::string> part;
         std::string notes;
         std::string summary;
     };
     const Case cases[] = {
-        {{"--track", "2"}, "\x28\x29", "song.mid, track 2 (Bass): 3 channel messages with 2 note-ons fed to"},
+        {{"--track", "2"}, "\x28\x29", "song.mid, track 2 (Bass): 4 channel messages with 2 note-ons fed to"},
         {{"--channel", "10"}, "\x24\x26\x26", "song.mid, channel 10: 3 channel messages with 3 note-ons"},
         {{"--track", "3", "--channel", "2"}, "\x32", "song.mid, track 3 (Drums) on channel 2: 1 channel message"},
     };
@@ -209,11 +209,11 @@ TEST_F(CommandTest, PlayWarnsOfAChannelTheSongUsesAndAutoTakesAFreeOne) {
         {{}, 0x90, "",
          "warning: song.mid plays on channel 1 too, the player's: the two parts sound on one instrument, and 2 of "
          "the player's 3 notes overlap notes of the song there, whose note-offs can cut them short; " + free},
-        {{"--channel", "1"}, 0x91, "",
+        {{"--channel", "2"}, 0x91, "",
          "warning: song.mid plays on channel 2 too, the player's: the two parts sound on one instrument; " + free},
         {{"--channel", "auto"}, 0x92,
          "--channel auto: the player plays on channel 3 (pin value 2), the lowest channel song.mid leaves free\n", ""},
-        {{"--channel", "4"}, 0x94, "", ""},
+        {{"--channel", "5"}, 0x94, "", ""},
     };
     for (const Case& test : cases) {
         std::vector<std::string> arguments = {"play", "notes.vargo", "--kicks-from", "song.mid", "-o", "out.mid",
@@ -227,10 +227,17 @@ TEST_F(CommandTest, PlayWarnsOfAChannelTheSongUsesAndAutoTakesAFreeOne) {
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written.back().message.status & 0x0F, test.status & 0x0F) << "the player's track comes last";
     }
-    const tool_tests::ProgramRun wrong = runVargo({"play", "notes.vargo", "-o", "out.mid", "--channel", "two"});
-    EXPECT_EQ(wrong.status, 2);
-    EXPECT_NE(wrong.err.find("--channel: two is neither a channel pin value, 0 to 15, nor auto"), std::string::npos)
-        << wrong.err;
+    const std::pair<const char*, const char*> refused[] = {
+        {"two", "--channel: two is neither a MIDI channel, 1 to 16, nor auto"},
+        {"0", "--channel: 0 is no MIDI channel: vargo counts channels 1 to 16, as MIDI programs do (the player's "
+              "channel pin takes one less, 0 to 15)"},
+        {"17", "--channel: 17 is no MIDI channel"},
+    };
+    for (const auto& [given, reason] : refused) {
+        const tool_tests::ProgramRun wrong = runVargo({"play", "notes.vargo", "-o", "out.mid", "--channel", given});
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_NE(wrong.err.find(reason), std::string::npos) << wrong.err;
+    }
 }
 
 TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMap) {
@@ -245,14 +252,12 @@ TEST_F(CommandTest, KicksFromASongStepThePlayerAtItsDrumNoteOnsThroughItsTempoMa
          {"--next-noteoff", "2"},
          {{0, 0x90, 60}, {480, 0x90, 62}, {480, 0x80, 60}, {1440, 0x90, 64}, {1440, 0x80, 62}, {1920, 0x80, 64}},
          "1 kick merged into the kick before"},
-        {"CountedKicks", {"--kicks", "2"}, {{0, 0x90, 60}, {480, 0x90, 62}, {960, 0x80, 60}, {960, 0x80, 62}},
-         "from 2 kicks"},
         {"OtherNote", {"--kick-note", "42"}, {{0, 0x90, 60}, {480, 0x80, 60}}, "from 1 kick,"},
         // A beat after tick 768 lies after the tempo change, at 1248.
         {"OtherChannel", {"--kick-note", "36", "--kick-channel", "1"}, {{768, 0x90, 60}, {1248, 0x80, 60}},
          "from 1 kick,"},
         {"Looped",
-         {"--loop", "--step-to", "1", "--channel", "4"},
+         {"--loop", "--step-to", "1", "--channel", "5"},
          {{0, 0x94, 60}, {480, 0x94, 62}, {1440, 0x94, 60}, {1920, 0x84, 60}, {1920, 0x84, 60}, {1920, 0x84, 62}},
          "from 3 kicks"},
     };

@@ -62,6 +62,9 @@ TEST_F(TakeSafetyTest, AFileARecorderHoldsIsNeverReplacedAndEveryNoteItWritesLan
     HeldByARecorder otherRecorder(folder.file("played.mid"));
     const auto before = everything();
     expectRefused(recordIntoTake, std::string("take.vargo: ") + heldReason);
+    std::vector<std::string> replaceTake = recordIntoTake;
+    replaceTake.push_back("--replace");
+    expectRefused(replaceTake, std::string("take.vargo: ") + heldReason);
     expectRefused({"play", "take.vargo", "-o", "out.mid", "--player", playerPath()},
                   std::string("take.vargo: ") + heldReason + "; the player cannot load it until it lets go");
     expectRefused({"play", "notes.vargo", "-o", "played.mid", "--player", playerPath()},
@@ -75,6 +78,39 @@ TEST_F(TakeSafetyTest, AFileARecorderHoldsIsNeverReplacedAndEveryNoteItWritesLan
     const tool_tests::ProgramRun recorded = runVargo(recordIntoTake);
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(fileBytes("take.vargo"), "\x3C\x3E\x48\x4A\x3C\x24") << "and the next take appends to them";
+}
+
+// A second take onto an old file is said before it is recorded; --replace
+// puts it into a file of its own that takes the old one's place.
+TEST_F(TakeSafetyTest, ASecondTakeIsSaidAndReplaceStartsTheFileAfresh) {
+    struct Case {
+        bool replace;
+        const char* said;
+        const char* notes;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {false,
+         "take.vargo already holds 2 notes: the take goes after them (--replace records it into a new file that "
+         "takes this one's place)\n",
+         "\x3C\x3E\x3C\x24", "take.vargo: 2 notes recorded, 4 notes in the file\n"},
+        {true, "take.vargo already holds 2 notes: the take replaces them\n", "\x3C\x24",
+         "take.vargo: 2 notes recorded, 2 notes in the file\n"},
+    };
+    for (const Case& test : cases) {
+        writeFile("take.vargo", "\x3C\x3E");
+        std::vector<std::string> arguments = {"record", "song.mid", "-o", "take.vargo", "--recorder", recorderPath()};
+        if (test.replace) {
+            arguments.push_back("--replace");
+        }
+        const tool_tests::ProgramRun run = runVargo(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find(test.said), 0u) << "said first, before recording:\n" << run.out;
+        EXPECT_NE(run.out.find(test.summary), std::string::npos) << run.out;
+        EXPECT_EQ(fileBytes("take.vargo"), test.notes);
+    }
+    const std::vector<std::string> untouched = {"notes.vargo", "song.mid", "take.vargo"};
+    EXPECT_EQ(folderContents(), untouched) << "no temporary file left";
 }
 
 TEST_F(TakeSafetyTest, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsWritten) {

@@ -7,8 +7,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "se_records.h"
+
+namespace note_model {
 
 // The REC gate and note file that all recorders of a process share.
 class RecordingModel {
@@ -52,7 +55,8 @@ private:
 };
 
 // One player's note-off ring: the note-off of each prepared note waits in it
-// until the kick that wraps round to its slot.
+// until the kick that wraps round to its slot, or until a kick sends a note
+// of the same channel and note number, which it ends first.
 class RingModel {
 public:
     static constexpr int size = 20;
@@ -62,11 +66,15 @@ public:
         slots_[0] = 0;
     }
     void prepared(MidiMessageWord noteOff) { slots_[ringIndex_] = noteOff; }
-    // The note-off a kick sends after its note-on, or 0 for none (a slot no
-    // note has reached yet sends nothing).
-    MidiMessageWord kicked(int nextNoteOff);
+    // Every message a kick that sends `noteOn` sends, in order: the
+    // note-offs of earlier notes of its pitch still waiting in the slots in
+    // use (each then emptied), the note-on, and the note-off of the slot the
+    // ring moves on to (none from an empty slot).
+    std::vector<MidiMessageWord> kicked(int nextNoteOff, MidiMessageWord noteOn);
 
 private:
     int ringIndex_ = 0;
     MidiMessageWord slots_[size] = {};
 };
+
+}  // namespace note_model
