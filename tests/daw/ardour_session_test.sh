@@ -8,9 +8,11 @@
 # presets while two players roll. session_export.lua then exports the session
 # in freewheel, and the recorder's file must have lost nothing. Ardour's
 # plug-in scan says nothing about the bundle.
-# Ardour's own ardour7-export is not used: the recorder appended nothing to
-# its file in that tool's export, and all of the melody in the same export
-# run from Lua.
+# Ardour's own ardour7-export is not used: it starts exporting two process
+# cycles after opening the session, before the MIDI tracks play their
+# regions, so the recorder's run() gets no MIDI event in any of the export's
+# freewheeling runs (delayed a second at ExportHandler::do_export, the same
+# export records all of the melody); and it prints no log lines at all.
 #
 #   ardour_session_test.sh BUNDLE SCRATCH
 # VARGO_DAW_PRESET_LOADS (3000 unless set) is how many presets are loaded
