@@ -256,7 +256,10 @@ void play(PlayRun& played, const PlayOptions& options, const LoadedModule& playe
         run.endTime = static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
     }
     played.closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
-    played.listing = listMessages(run, plan, options.sampleRate);
+    // The bars serve the picture and the warning of a song on the player's
+    // channel; a long play draws none and warns of nothing without them.
+    const bool barsNeeded = !options.picture.empty() || (plan.song && playsOn(played.keptSong(), played.channel));
+    played.listing = listMessages(run, plan, options.sampleRate, barsNeeded);
     // The listing holds every message now; a long play needs the room.
     std::vector<PlayedMessage>().swap(run.messages);
     played.playerName = nameInSentence(player.properties.name);
