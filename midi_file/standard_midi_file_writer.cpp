@@ -47,6 +47,18 @@ void appendHeader(std::string& file, int format, size_t tracks, uint16_t divisio
     appendBigEndian(file, division, 2);
 }
 
+// About the bytes of the track's chunk, header and all, to size a file
+// once: a string that grows or is reserved again may take twice the room.
+size_t chunkBytes(const TrackToWrite& track) {
+    size_t bytes = 8 + track.name.size() + 32 + 8 * track.tempoChanges.size();
+    uint64_t previous = 0;
+    for (const TimedMessage& timed : track.messages) {
+        bytes += variableLengthSize(timed.tick - previous) + 1 + channelMessageDataLength(timed.message.status);
+        previous = timed.tick;
+    }
+    return bytes;
+}
+
 // Appends the track's chunk to `file`: the events straight behind the
 // chunk's header, whose length is filled in at the end, since a track may
 // hold millions of messages.
@@ -54,13 +66,6 @@ void appendTrackChunk(std::string& file, const TrackToWrite& track) {
     const size_t header = file.size();
     file += "MTrk";
     appendBigEndian(file, 0, 4);
-    size_t eventBytes = track.name.size() + 32 + 8 * track.tempoChanges.size();
-    uint64_t previous = 0;
-    for (const TimedMessage& timed : track.messages) {
-        eventBytes += variableLengthSize(timed.tick - previous) + 1 + channelMessageDataLength(timed.message.status);
-        previous = timed.tick;
-    }
-    file.reserve(file.size() + eventBytes);
     std::string& events = file;
     if (!track.name.empty()) {
         appendVariableLength(events, 0);
@@ -108,6 +113,7 @@ void appendTrackChunk(std::string& file, const TrackToWrite& track) {
 
 std::string writeSong(const TrackToWrite& track) {
     std::string file;
+    file.reserve(14 + chunkBytes(track));
     appendHeader(file, 0, 1, track.ticksPerQuarter);
     appendTrackChunk(file, track);
     return file;
@@ -131,7 +137,7 @@ std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, cons
         songBytes += kept(static_cast<int>(i)) ? song.trackChunks[i].size() : 0;
     }
     std::string file;
-    file.reserve(14 + songBytes);
+    file.reserve(14 + songBytes + chunkBytes(added));
     appendHeader(file, 1, count, song.division.headerWord);
     for (size_t i = 0; i < song.trackChunks.size(); ++i) {
         if (layout.replaced == static_cast<int>(i)) {
@@ -147,7 +153,12 @@ std::string writeSongWithTrack(const Song& song, const TrackToWrite& added, cons
 }
 
 std::string writeTracks(const Song& song, const std::vector<const TrackToWrite*>& tracks) {
+    size_t bytes = 14;
+    for (const TrackToWrite* track : tracks) {
+        bytes += chunkBytes(*track);
+    }
     std::string file;
+    file.reserve(bytes);
     appendHeader(file, 1, tracks.size(), song.division.headerWord);
     for (const TrackToWrite* track : tracks) {
         appendTrackChunk(file, *track);

@@ -432,13 +432,25 @@ double summaryCellPixels(const PianoRoll& roll, Layout layout, const std::vector
 void RollBarMaker::add(const TimedNoteMessage& message) {
     std::deque<size_t>& open = sounding_[message.channel * 128 + message.note];
     if (message.on) {
-        open.push_back(bars.size());
-        bars.push_back(RollBar{message.time, end_, message.note, true});
+        open.push_back(notes_++);
+        if (keepBars_) {
+            bars.push_back(RollBar{message.time, end_, message.note, true});
+        }
     } else if (!open.empty()) {
-        bars[open.front()].end = message.time;
-        bars[open.front()].stillSounding = false;
+        if (keepBars_) {
+            bars[open.front()].end = message.time;
+            bars[open.front()].stillSounding = false;
+        }
         open.pop_front();
     }
+}
+
+size_t RollBarMaker::stillSounding() const {
+    size_t count = 0;
+    for (const auto& open : sounding_) {
+        count += open.second.size();
+    }
+    return count;
 }
 
 std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, double end) {

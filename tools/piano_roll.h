@@ -51,16 +51,21 @@ struct TimedNoteMessage {
 std::vector<RollBar> barsOf(const std::vector<TimedNoteMessage>& messages, double end);
 
 // The same bars made one message at a time, for a play too long to keep
-// its messages twice.
+// its messages twice. Without `keepBars` it only follows which notes still
+// sound, for a play that neither draws its notes nor compares them.
 class RollBarMaker {
 public:
-    explicit RollBarMaker(double end) : end_(end) {}
+    explicit RollBarMaker(double end, bool keepBars = true) : end_(end), keepBars_(keepBars) {}
     void add(const TimedNoteMessage& message);
-    std::vector<RollBar> bars;
+    // The notes still sounding after the messages added so far.
+    size_t stillSounding() const;
+    std::vector<RollBar> bars;  // empty without keepBars
 
 private:
     double end_;
-    std::map<int, std::deque<size_t>> sounding_;  // bar indices by channel * 128 + note
+    bool keepBars_;
+    size_t notes_ = 0;
+    std::map<int, std::deque<size_t>> sounding_;  // note indices by channel * 128 + note
 };
 
 }  // namespace vargo

@@ -237,12 +237,24 @@ PlayerSettings settingsOf(const PlayOptions& options, const KickPlan& plan, cons
     return settings;
 }
 
+// The song's messages, 32 bytes a kick of a beat, serve the channel
+// warning and the tracks cut at --kicks or in place of a replaced one; the
+// song's own tracks are written from its bytes. A long beat played whole
+// beside them needs the room, so they go when nothing will read them.
+void releaseSongMessagesUnused(PlayRun& played, const PlayOptions& options, bool songOnPlayersChannel) {
+    if (played.plan.song && !songOnPlayersChannel && !options.kicks && !played.songKept) {
+        std::vector<smf::TimedMessage>().swap(played.plan.song->messages);
+    }
+}
+
 // Runs the player, ends the notes still sounding unless --hold-last, and
 // lists what it sent. With --kicks and a song, the song ends one beat after
 // the last kick too.
 void play(PlayRun& played, const PlayOptions& options, const LoadedModule& player) {
     const PlayerSettings settings = settingsOf(options, played.plan, player);
     played.channel = std::atoi(pinValueUsed(player, player_pins::name(player_pins::channel), options.channel).c_str());
+    const bool songOnPlayersChannel = played.plan.song && playsOn(played.keptSong(), played.channel);
+    releaseSongMessagesUnused(played, options, songOnPlayersChannel);
     played.run = runPlayer(player, settings);
     PlayerRun& run = played.run;
     if (run.messages.empty()) {
@@ -256,7 +268,9 @@ void play(PlayRun& played, const PlayOptions& options, const LoadedModule& playe
         run.endTime = static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
     }
     played.closing = options.holdLast ? ClosingNoteOffs{} : endSoundingNotes(run, plan.beatAfter);
-    played.listing = listMessages(run, plan, options.sampleRate);
+    // The bars serve the picture and the warning of a song on the player's
+    // channel; a long play draws none and warns of nothing without them.
+    played.listing = listMessages(run, plan, options.sampleRate, !options.picture.empty() || songOnPlayersChannel);
     // The listing holds every message now; a long play needs the room.
     std::vector<PlayedMessage>().swap(run.messages);
     played.playerName = nameInSentence(player.properties.name);

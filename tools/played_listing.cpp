@@ -136,18 +136,21 @@ void Listing::print(std::ostream& out, const std::string& indent) const {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRate) {
+Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRate, bool keepBars) {
     Listing listing;
     listing.sampleRate = sampleRate;
     listing.track.endTick = plan.tickAt(run.endTime);
     listing.track.messages.reserve(run.messages.size());
     listing.times.reserve(run.messages.size());
-    RollBarMaker bars(run.endTime / sampleRate);
-    const auto isSoundingNoteOn = [](const PlayedMessage& played) {
-        const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
-        return message && message->isNoteOn() && message->data2 > 0;
-    };
-    bars.bars.reserve(static_cast<size_t>(std::count_if(run.messages.begin(), run.messages.end(), isSoundingNoteOn)));
+    RollBarMaker bars(run.endTime / sampleRate, keepBars);
+    if (keepBars) {
+        const auto isSoundingNoteOn = [](const PlayedMessage& played) {
+            const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
+            return message && message->isNoteOn() && message->data2 > 0;
+        };
+        bars.bars.reserve(
+            static_cast<size_t>(std::count_if(run.messages.begin(), run.messages.end(), isSoundingNoteOn)));
+    }
     for (const PlayedMessage& played : run.messages) {
         const uint64_t tick = plan.tickAt(played.time);
         const std::optional<ChannelMessage> message = channelMessageFromWord(played.word);
@@ -164,8 +167,7 @@ Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRa
         }
     }
     listing.bars = std::move(bars.bars);
-    listing.stillSounding = static_cast<size_t>(std::count_if(
-        listing.bars.begin(), listing.bars.end(), [](const RollBar& bar) { return bar.stillSounding; }));
+    listing.stillSounding = bars.stillSounding();
     return listing;
 }
 

@@ -30,7 +30,7 @@ struct Listing {
     std::vector<int32_t> times;         // in samples, one per message of the track
     std::vector<NotMidiWord> notMidi;   // words that are no MIDI messages
     size_t leftOut = 0;                 // how many those are
-    std::vector<RollBar> bars;          // in seconds
+    std::vector<RollBar> bars;          // in seconds; only when kept
     size_t stillSounding = 0;
     double sampleRate = 44100.0;
 
@@ -41,6 +41,8 @@ struct Listing {
 };
 
 // Times in samples become seconds at `sampleRate` and ticks through the plan.
-Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRate);
+// The bars, 24 bytes a note, are kept only with `keepBars`: for a picture or
+// for comparing the player's notes with the song's.
+Listing listMessages(const PlayerRun& run, const KickPlan& plan, double sampleRate, bool keepBars);
 
 }  // namespace vargo

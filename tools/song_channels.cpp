@@ -81,6 +81,11 @@ std::set<int> channelsOf(const smf::Song& song) {
     return channels;
 }
 
+bool playsOn(const smf::Song& song, int channel) {
+    return std::any_of(song.messages.begin(), song.messages.end(),
+                       [channel](const smf::TimedMessage& timed) { return timed.message.channel() == channel; });
+}
+
 std::optional<int> lowestFreeChannel(const std::set<int>& used) {
     for (int channel = 0; channel < channelCount; ++channel) {
         if (channel != drumChannel && used.count(channel) == 0) {
@@ -92,10 +97,10 @@ std::optional<int> lowestFreeChannel(const std::set<int>& used) {
 
 std::string channelCollision(const smf::Song& song, const std::string& songPath, int playerChannel,
                              const std::vector<RollBar>& playerBars) {
-    const std::set<int> used = channelsOf(song);
-    if (used.count(playerChannel) == 0) {
+    if (!playsOn(song, playerChannel)) {
         return "";
     }
+    const std::set<int> used = channelsOf(song);
     const size_t overlaps = overlapping(playerBars, songNotesOn(song, playerChannel));
     std::string text = songPath + " plays on channel " + std::to_string(playerChannel + 1) +
                        " too, the player's: the two parts sound on one instrument";

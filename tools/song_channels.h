@@ -16,6 +16,9 @@ namespace vargo {
 // Channels 0 to 15 on which the song has any channel message.
 std::set<int> channelsOf(const smf::Song& song);
 
+// Whether the song has any channel message on `channel` (0 to 15).
+bool playsOn(const smf::Song& song, int channel);
+
 // The lowest channel the song leaves free, the drum channel 10 aside, which
 // would play the melody on drums; nothing when every other one is taken.
 std::optional<int> lowestFreeChannel(const std::set<int>& used);
